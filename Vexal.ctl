@@ -1,0 +1,2 @@
+; Vexal control file.
+BBSTYPE LOCAL

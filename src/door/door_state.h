@@ -1,0 +1,44 @@
+// The door core's global state: colours last sent to the caller and set locally, the key-wait
+// fields, the door-run clock, the status-line and chat flags, the saved video mode and the
+// port-open flag.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/counted_text.h"
+
+struct DoorStateRecord {
+    // Output.
+    std::uint8_t CurFg = 7;
+    std::uint8_t CurBg = 0;
+    std::uint16_t LocalFg = 7;
+    std::uint16_t LocalBg = 0;
+    std::uint8_t ScreenRows = 25;
+    CountedText<60> ProgramName{"Another Pivlan 7.0 Door Game"};
+
+    // Input.
+    bool LastKeyRemote = false;
+    Text Stacked;
+    std::int16_t IdleCount = 0;
+
+    // Time limit.
+    std::uint16_t StartHour = 0;
+    std::uint16_t StartMinute = 0;
+    std::uint16_t StartSecond = 0;
+    std::int16_t TimeAdjust = 0;
+
+    // Status line and sysop keys.
+    bool StatusRedraw = true;
+    std::int16_t LastSecondsShown = 999;
+    bool HelpShown = false;
+    bool InChat = false;
+
+    // Start-up and exit.
+    std::uint16_t SavedVideoMode = 3;
+    bool PortIsOpen = false;
+    void (*PreviousExitHandler)() = nullptr;
+};
+
+extern DoorStateRecord DoorState;
+
+void ResetDoorState();

@@ -1,0 +1,28 @@
+// The game's state: the selected puzzle, the last key, the board model and the answer text.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "game/puzzle_records.h"
+#include "platform/counted_text.h"
+
+inline constexpr std::size_t ClueTableSize = 40;
+
+struct GameStateRecord {
+    std::int16_t CurrentPuzzle = 1;
+    char LastKey = ' ';
+    std::uint8_t PuzzleChoice = 0;
+    GridRecord Grid{};
+    std::array<ClueRecord, ClueTableSize> Clues{};  // entry k of the clue file is Clues[k - 1]
+    std::int16_t ClueCount = 0;
+    Text Labels;
+    Text AnswerText;
+};
+
+extern GameStateRecord GameState;
+
+// The program-wide DOS open code for existing record files: 2, 66 or 64.
+extern std::uint8_t RecordOpenMode;
+
+void ResetGameState();

@@ -1,0 +1,73 @@
+#include "platform/dos_exit.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+extern "C" char __executable_start;  // provided by the linker: the program's first byte
+
+namespace dos {
+
+ExitProcedure ExitProc = nullptr;
+int ExitCode = 0;
+std::optional<ErrorAddress> ErrorAddr;
+
+namespace {
+
+bool testEnd = false;
+std::vector<EndHook> endHooks;
+
+[[noreturn]] void Finish() {
+    std::vector<EndHook> hooks;
+    hooks.swap(endHooks);
+    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) (*it)();
+    if (testEnd) throw ProgramEnd{ExitCode};
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(ExitCode & 0xFF);
+}
+
+[[noreturn]] void RunChain() {
+    while (ExitProc != nullptr) {
+        ExitProcedure next = ExitProc;
+        ExitProc = nullptr;
+        next();
+    }
+    Finish();
+}
+
+}  // namespace
+
+void Halt(int status) {
+    ExitCode = status;
+    ErrorAddr.reset();
+    RunChain();
+}
+
+__attribute__((noinline)) void RunError(int status) {
+    auto here = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+    auto start = reinterpret_cast<std::uintptr_t>(&__executable_start);
+    auto rel = static_cast<std::uint32_t>(here - start);
+    ExitCode = status;
+    ErrorAddr = ErrorAddress{static_cast<std::uint16_t>(rel >> 16), static_cast<std::uint16_t>(rel & 0xFFFF)};
+    RunChain();
+}
+
+void AddEndHook(EndHook hook) {
+    for (EndHook h : endHooks)
+        if (h == hook) return;
+    endHooks.push_back(hook);
+}
+
+void UseTestEnd(bool on) { testEnd = on; }
+
+void ResetExit() {
+    ExitProc = nullptr;
+    ExitCode = 0;
+    ErrorAddr.reset();
+    endHooks.clear();
+}
+
+}  // namespace dos

@@ -1,0 +1,324 @@
+#include "platform/dos_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "platform/dos_path.h"
+
+namespace dos {
+namespace {
+
+std::uint16_t FromErrno(int err) {
+    switch (err) {
+        case ENOENT:
+            return FileNotFound;
+        case ENOTDIR:
+            return PathNotFound;
+        case EMFILE:
+        case ENFILE:
+            return TooManyOpenFiles;
+        case EBADF:
+            return InvalidFileHandle;
+        default:
+            return FileAccessDenied;
+    }
+}
+
+// A name whose directory part does not exist is "path not found", as DOS tells them apart.
+std::uint16_t OpenError(const std::string& path, int err) {
+    if (err == ENOENT) {
+        std::size_t slash = path.rfind('/');
+        if (slash != std::string::npos && slash > 0) {
+            struct stat st {};
+            if (stat(path.substr(0, slash).c_str(), &st) != 0) return PathNotFound;
+        }
+    }
+    return FromErrno(err);
+}
+
+// Opens a regular file; a directory cannot be opened as a file under DOS.
+std::uint16_t OpenHost(std::string_view name, int flags, int& fd) {
+    std::string path = HostPath(name);
+    if (path.empty()) return FileNotFound;
+    fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) return OpenError(path, errno);
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        fd = -1;
+        return FileAccessDenied;
+    }
+    return 0;
+}
+
+bool WriteAll(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, char* p, std::size_t n, std::size_t& got) {
+    got = 0;
+    while (got < n) {
+        ssize_t r = read(fd, p + got, n - got);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::uint16_t OpenRecordFile(RecordFile& f, std::string_view name, std::uint16_t recordSize, std::uint8_t openCode) {
+    f = RecordFile{};
+    int flags;
+    switch (openCode & 0x07) {
+        case 0:
+            flags = O_RDONLY;
+            break;
+        case 1:
+            flags = O_WRONLY;
+            break;
+        case 2:
+            flags = O_RDWR;
+            break;
+        default:
+            return InvalidAccessCode;
+    }
+    int fd = -1;
+    if (std::uint16_t e = OpenHost(name, flags, fd)) return e;
+    f.fd = fd;
+    f.recordSize = recordSize == 0 ? 128 : recordSize;
+    f.canRead = (openCode & 0x07) != 1;
+    f.canWrite = (openCode & 0x07) != 0;
+    return 0;
+}
+
+std::uint16_t CreateRecordFile(RecordFile& f, std::string_view name, std::uint16_t recordSize) {
+    f = RecordFile{};
+    int fd = -1;
+    if (std::uint16_t e = OpenHost(name, O_RDWR | O_CREAT | O_TRUNC, fd)) return e;
+    f.fd = fd;
+    f.recordSize = recordSize == 0 ? 128 : recordSize;
+    f.canRead = true;
+    f.canWrite = true;
+    return 0;
+}
+
+std::uint16_t ReadRecord(RecordFile& f, void* record) {
+    if (f.fd < 0) return FileNotOpen;
+    if (!f.canRead) return FileNotOpenForInput;
+    off_t at = lseek(f.fd, 0, SEEK_CUR);
+    std::size_t got = 0;
+    if (!ReadAll(f.fd, static_cast<char*>(record), f.recordSize, got)) return DiskReadError;
+    if (got < f.recordSize) {
+        lseek(f.fd, at, SEEK_SET);  // a partial record is not consumed
+        return DiskReadError;
+    }
+    return 0;
+}
+
+std::uint16_t WriteRecord(RecordFile& f, const void* record) {
+    if (f.fd < 0) return FileNotOpen;
+    if (!f.canWrite) return FileNotOpenForOutput;
+    if (!WriteAll(f.fd, static_cast<const char*>(record), f.recordSize)) return DiskWriteError;
+    return 0;
+}
+
+std::uint16_t SeekRecord(RecordFile& f, std::int32_t index) {
+    if (f.fd < 0) return FileNotOpen;
+    if (index < 0) return DiskReadError;
+    if (lseek(f.fd, static_cast<off_t>(index) * f.recordSize, SEEK_SET) < 0) return DiskReadError;
+    return 0;
+}
+
+std::uint16_t RecordPosition(RecordFile& f, std::int32_t& index) {
+    if (f.fd < 0) return FileNotOpen;
+    off_t at = lseek(f.fd, 0, SEEK_CUR);
+    if (at < 0) return DiskReadError;
+    index = static_cast<std::int32_t>(at / f.recordSize);
+    return 0;
+}
+
+std::uint16_t RecordCount(RecordFile& f, std::int32_t& count) {
+    if (f.fd < 0) return FileNotOpen;
+    struct stat st {};
+    if (fstat(f.fd, &st) != 0) return DiskReadError;
+    count = static_cast<std::int32_t>(st.st_size / f.recordSize);
+    return 0;
+}
+
+std::uint16_t RecordEof(RecordFile& f, bool& eof) {
+    if (f.fd < 0) return FileNotOpen;
+    struct stat st {};
+    if (fstat(f.fd, &st) != 0) return DiskReadError;
+    off_t at = lseek(f.fd, 0, SEEK_CUR);
+    if (at < 0) return DiskReadError;
+    eof = st.st_size - at < static_cast<off_t>(f.recordSize);
+    return 0;
+}
+
+std::uint16_t CloseRecordFile(RecordFile& f) {
+    if (f.fd < 0) return FileNotOpen;
+    int r = close(f.fd);
+    f = RecordFile{};
+    return r == 0 ? 0 : DiskWriteError;
+}
+
+std::uint16_t LockRecordFile(RecordFile& f, bool exclusive, std::uint32_t timeoutMs) {
+    if (f.fd < 0) return FileNotOpen;
+    struct flock lk {};
+    lk.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
+    lk.l_whence = SEEK_SET;
+    lk.l_start = 0;
+    lk.l_len = 0;  // the whole file, however far it grows
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        // Open-file-description locks: each open of the file holds its own lock, so two nodes
+        // in one process (tests) exclude each other as two processes do.
+        if (fcntl(f.fd, F_OFD_SETLK, &lk) == 0) return 0;
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return LockViolation;
+        if (std::chrono::steady_clock::now() >= deadline) return LockViolation;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+std::uint16_t UnlockRecordFile(RecordFile& f) {
+    if (f.fd < 0) return FileNotOpen;
+    struct flock lk {};
+    lk.l_type = F_UNLCK;
+    lk.l_whence = SEEK_SET;
+    if (fcntl(f.fd, F_OFD_SETLK, &lk) != 0) return LockViolation;
+    return 0;
+}
+
+// Text files.
+
+std::uint16_t OpenTextRead(TextFile& f, std::string_view name) {
+    f = TextFile{};
+    int fd = -1;
+    if (std::uint16_t e = OpenHost(name, O_RDONLY, fd)) return e;
+    f.fd = fd;
+    f.forInput = true;
+    return 0;
+}
+
+std::uint16_t OpenTextAppend(TextFile& f, std::string_view name) {
+    f = TextFile{};
+    int fd = -1;
+    if (std::uint16_t e = OpenHost(name, O_WRONLY | O_APPEND, fd)) return e;
+    f.fd = fd;
+    return 0;
+}
+
+std::uint16_t CreateText(TextFile& f, std::string_view name) {
+    f = TextFile{};
+    int fd = -1;
+    if (std::uint16_t e = OpenHost(name, O_WRONLY | O_CREAT | O_TRUNC, fd)) return e;
+    f.fd = fd;
+    return 0;
+}
+
+namespace {
+
+// Makes at least one unread byte available; false at the end of the host file.
+bool Fill(TextFile& f) {
+    if (f.position < f.buffer.size()) return true;
+    if (f.hostEnd) return false;
+    f.buffer.resize(4096);
+    f.position = 0;
+    for (;;) {
+        ssize_t r = read(f.fd, f.buffer.data(), f.buffer.size());
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            f.buffer.clear();
+            f.hostEnd = true;
+            return false;
+        }
+        f.buffer.resize(static_cast<std::size_t>(r));
+        return true;
+    }
+}
+
+constexpr char CtrlZ = 26;
+
+}  // namespace
+
+bool TextEof(TextFile& f) {
+    if (f.fd < 0 || !f.forInput) return true;
+    if (f.atCtrlZ || !Fill(f)) return true;
+    if (f.buffer[f.position] == CtrlZ) {
+        f.atCtrlZ = true;
+        return true;
+    }
+    return false;
+}
+
+std::uint16_t ReadTextLine(TextFile& f, Text& line) {
+    line.clear();
+    if (f.fd < 0) return FileNotOpen;
+    if (!f.forInput) return FileNotOpenForInput;
+    while (!TextEof(f)) {
+        char c = f.buffer[f.position++];
+        if (c == '\r') {
+            if (!TextEof(f) && f.buffer[f.position] == '\n') ++f.position;
+            break;
+        }
+        line.push_back(c);  // beyond 255 bytes the rest of the line is dropped
+    }
+    return 0;
+}
+
+std::uint16_t WriteText(TextFile& f, std::string_view bytes) {
+    if (f.fd < 0) return FileNotOpen;
+    if (f.forInput) return FileNotOpenForOutput;
+    f.buffer.append(bytes);
+    if (f.buffer.size() >= 4096) return FlushText(f);
+    return 0;
+}
+
+std::uint16_t WriteTextLine(TextFile& f, std::string_view bytes) {
+    if (std::uint16_t e = WriteText(f, bytes)) return e;
+    return WriteText(f, "\r\n");
+}
+
+std::uint16_t FlushText(TextFile& f) {
+    if (f.fd < 0) return FileNotOpen;
+    if (f.forInput) return 0;
+    bool ok = WriteAll(f.fd, f.buffer.data(), f.buffer.size());
+    f.buffer.clear();
+    return ok ? 0 : DiskWriteError;
+}
+
+std::uint16_t CloseText(TextFile& f) {
+    if (f.fd < 0) return FileNotOpen;
+    std::uint16_t e = FlushText(f);
+    if (close(f.fd) != 0 && e == 0) e = DiskWriteError;
+    f = TextFile{};
+    return e;
+}
+
+bool FindFile(std::string_view name) {
+    std::string path = HostPath(name);
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace dos

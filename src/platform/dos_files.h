@@ -1,0 +1,86 @@
+// DOS files on Linux: record files opened with DOS open codes, text files read line by line
+// with the DOS line rules, a directory search, and each failure as its DOS or I/O error number.
+// Names are DOS names: both separators work, and a name that does not exist as written is found
+// whatever its letter case (platform/dos_path.h). Every operation returns 0 or an error number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/counted_text.h"
+
+namespace dos {
+
+inline constexpr std::uint16_t FileNotFound = 2;
+inline constexpr std::uint16_t PathNotFound = 3;
+inline constexpr std::uint16_t TooManyOpenFiles = 4;
+inline constexpr std::uint16_t FileAccessDenied = 5;
+inline constexpr std::uint16_t InvalidFileHandle = 6;
+inline constexpr std::uint16_t InvalidAccessCode = 12;
+inline constexpr std::uint16_t LockViolation = 33;
+inline constexpr std::uint16_t DiskReadError = 100;   // read past the end of a typed file
+inline constexpr std::uint16_t DiskWriteError = 101;
+inline constexpr std::uint16_t FileNotOpen = 103;
+inline constexpr std::uint16_t FileNotOpenForInput = 104;
+inline constexpr std::uint16_t FileNotOpenForOutput = 105;
+
+// Open codes: access in bits 0..2 (0 read, 1 write, 2 read and write), sharing in bits 4..6
+// (0 compatibility, 1 deny all, 2 deny write, 3 deny read, 4 deny none). Linux has no sharing
+// modes; concurrent nodes coordinate through LockRecordFile.
+inline constexpr std::uint8_t OpenReadWrite = 2;
+inline constexpr std::uint8_t OpenReadOnlyDenyNone = 64;
+inline constexpr std::uint8_t OpenReadWriteDenyNone = 66;
+
+struct RecordFile {
+    int fd = -1;
+    std::uint16_t recordSize = 128;
+    bool canRead = false;
+    bool canWrite = false;
+};
+
+// Opens an existing file for records of recordSize bytes.
+std::uint16_t OpenRecordFile(RecordFile& f, std::string_view name, std::uint16_t recordSize, std::uint8_t openCode);
+// Creates the file (empty) or empties an existing one, for reading and writing.
+std::uint16_t CreateRecordFile(RecordFile& f, std::string_view name, std::uint16_t recordSize);
+// Reads one whole record; a short or missing record is DiskReadError.
+std::uint16_t ReadRecord(RecordFile& f, void* record);
+std::uint16_t WriteRecord(RecordFile& f, const void* record);
+std::uint16_t SeekRecord(RecordFile& f, std::int32_t index);
+std::uint16_t RecordPosition(RecordFile& f, std::int32_t& index);
+std::uint16_t RecordCount(RecordFile& f, std::int32_t& count);  // whole records in the file
+// End of file: no whole record left to read at the current position.
+std::uint16_t RecordEof(RecordFile& f, bool& eof);
+std::uint16_t CloseRecordFile(RecordFile& f);
+// A lock on the whole file, shared between processes (the DOS record lock). Waits up to
+// timeoutMs for another holder; LockViolation when it was not granted in time.
+std::uint16_t LockRecordFile(RecordFile& f, bool exclusive, std::uint32_t timeoutMs);
+std::uint16_t UnlockRecordFile(RecordFile& f);
+
+struct TextFile {
+    int fd = -1;
+    bool forInput = false;
+    bool atCtrlZ = false;
+    std::string buffer;       // input: bytes read ahead; output: bytes not yet written
+    std::size_t position = 0;  // input: next byte in buffer
+    bool hostEnd = false;      // input: the host file has no more bytes
+};
+
+std::uint16_t OpenTextRead(TextFile& f, std::string_view name);
+std::uint16_t OpenTextAppend(TextFile& f, std::string_view name);
+std::uint16_t CreateText(TextFile& f, std::string_view name);
+// True at the end of the file or at a Ctrl-Z (code 26).
+bool TextEof(TextFile& f);
+// One line: it ends at a carriage return, which may be followed by a line feed that is skipped
+// with it; a line feed alone does not end a line; Ctrl-Z ends the file; a longer line is cut to
+// 255 bytes and the rest of it is skipped. At the end of the file the line is empty.
+std::uint16_t ReadTextLine(TextFile& f, Text& line);
+std::uint16_t WriteText(TextFile& f, std::string_view bytes);
+std::uint16_t WriteTextLine(TextFile& f, std::string_view bytes);  // bytes and CR LF
+std::uint16_t FlushText(TextFile& f);
+std::uint16_t CloseText(TextFile& f);
+
+// Directory search for one name, any attributes (hidden, read-only, system).
+bool FindFile(std::string_view name);
+
+}  // namespace dos

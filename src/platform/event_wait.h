@@ -1,0 +1,34 @@
+// The idle wait: one poll() over everything the program talks to (the caller's line, the sysop's
+// terminal), with a bounded timeout, so a waiting door uses almost no processor time and wakes
+// at once when a byte or a key arrives.
+//
+// Each party registers a source. Before the poll, prepare() flushes what it has collected (line
+// output, the screen) and says which descriptor and events to watch (-1: none); after the poll,
+// service() takes what has arrived. With the fake clock nothing sleeps: the wait moves the clock
+// by the time asked for.
+#pragma once
+
+namespace events {
+
+struct Source {
+    void* context = nullptr;
+    int (*prepare)(void* context, short* wantedEvents) = nullptr;  // returns a descriptor or -1
+    void (*service)(void* context, short readyEvents) = nullptr;
+};
+
+int Add(const Source& source);  // returns an id for Remove
+void Remove(int id);
+
+// Waits up to maxMs (returning early when a watched descriptor is ready or a signal arrives),
+// then services every source.
+void Wait(int maxMs);
+// Services every source without waiting and without moving the fake clock.
+void Poll();
+
+// How long one release of the processor waits at most; short enough that a key wait still
+// refreshes the status line several times a second.
+inline constexpr int IdleWaitMs = 10;
+
+void Reset();  // no sources
+
+}  // namespace events

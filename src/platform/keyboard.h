@@ -1,0 +1,48 @@
+// The local keyboard, as the PC's BIOS gave it to the program: a key-pressed test and a key
+// read. An extended key (function keys, arrows, Home and so on) arrives as 0 followed by its PC
+// scan code.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace keyboard {
+
+inline constexpr std::uint8_t ScanF1 = 59;  // F1..F10 are 59..68
+inline constexpr std::uint8_t ScanF10 = 68;
+inline constexpr std::uint8_t ScanHome = 71;
+inline constexpr std::uint8_t ScanUp = 72;
+inline constexpr std::uint8_t ScanPageUp = 73;
+inline constexpr std::uint8_t ScanLeft = 75;
+inline constexpr std::uint8_t ScanRight = 77;
+inline constexpr std::uint8_t ScanEnd = 79;
+inline constexpr std::uint8_t ScanDown = 80;
+inline constexpr std::uint8_t ScanPageDown = 81;
+inline constexpr std::uint8_t ScanInsert = 82;
+inline constexpr std::uint8_t ScanDelete = 83;
+
+// Both check for a pending Ctrl-Break first (platform/signals.h).
+bool KeyPressed();
+// The next key; when none is waiting it waits, keeping the program serviced.
+std::uint8_t ReadKey();
+
+// Where keys come from: the sysop's terminal (platform/view.h starts it), nowhere (a headless
+// screen, or the caller on standard input and output), or a script (tests).
+void UseTerminal();
+void UseNone();
+void UseScript();
+
+// The script: keys as bytes, and extended keys. Reading from an empty script ends the test with
+// ScriptExhausted instead of waiting for ever.
+void Push(std::string_view keys);
+void PushExtended(std::uint8_t scanCode);
+bool ScriptEmpty();
+struct ScriptExhausted {};
+
+// The terminal's reader hands decoded keys to the queue (used by the view).
+void Enqueue(std::uint8_t key);
+void EnqueueExtended(std::uint8_t scanCode);
+
+void Reset();  // no keys, no source
+
+}  // namespace keyboard

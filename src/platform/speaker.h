@@ -1,0 +1,26 @@
+// The PC speaker: a tone until it is switched off. The host sounds the Linux PC speaker where
+// the process may use it and is silent otherwise; the timing of tunes is kept either way because
+// the program times them with delays. The recorder (tests) keeps each tone with its duration.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace speaker {
+
+void Sound(std::uint16_t hz);
+void NoSound();
+
+struct Tone {
+    std::uint16_t hz;  // 0: silence
+    std::uint32_t ms;
+    bool operator==(const Tone&) const = default;
+};
+
+void UseHost();
+void UseRecorder();
+// Tones and silences in order, each with the time until the next change (the last one up to now).
+std::vector<Tone> Recorded();
+void Reset();
+
+}  // namespace speaker

@@ -1,0 +1,97 @@
+#include "platform/systime.h"
+
+#include <chrono>
+#include <ctime>
+
+#include "platform/event_wait.h"
+#include "platform/signals.h"
+
+namespace systime {
+namespace {
+
+bool fake = false;
+std::uint64_t fakeMs = 0;  // since midnight of the fake start day
+Date fakeDate;
+std::uint64_t fakeDays = 0;
+
+constexpr std::uint64_t DayMs = 24ull * 3600 * 1000;
+
+std::tm LocalNow() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return tm;
+}
+
+}  // namespace
+
+TimeOfDay GetTime() {
+    if (fake) {
+        std::uint64_t ms = fakeMs % DayMs;
+        return TimeOfDay{static_cast<std::uint16_t>(ms / 3600000), static_cast<std::uint16_t>(ms / 60000 % 60),
+                         static_cast<std::uint16_t>(ms / 1000 % 60), static_cast<std::uint16_t>(ms / 10 % 100)};
+    }
+    auto now = std::chrono::system_clock::now();
+    auto centis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() / 10 % 100;
+    std::tm tm = LocalNow();
+    return TimeOfDay{static_cast<std::uint16_t>(tm.tm_hour), static_cast<std::uint16_t>(tm.tm_min),
+                     static_cast<std::uint16_t>(tm.tm_sec), static_cast<std::uint16_t>(centis)};
+}
+
+Date GetDate() {
+    if (fake) {
+        Date d = fakeDate;
+        d.day = static_cast<std::uint16_t>(d.day + fakeDays);  // tests stay within one month
+        return d;
+    }
+    std::tm tm = LocalNow();
+    return Date{static_cast<std::uint16_t>(tm.tm_year + 1900), static_cast<std::uint16_t>(tm.tm_mon + 1),
+                static_cast<std::uint16_t>(tm.tm_mday), static_cast<std::uint16_t>(tm.tm_wday)};
+}
+
+std::uint64_t Milliseconds() {
+    if (fake) return fakeDays * DayMs + fakeMs;
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+void Delay(std::uint32_t ms) {
+    signals::CheckBreak();
+    if (fake) {
+        events::Wait(static_cast<int>(ms));
+        return;
+    }
+    std::uint64_t deadline = Milliseconds() + ms;
+    for (;;) {
+        std::uint64_t now = Milliseconds();
+        if (now >= deadline) break;
+        events::Wait(static_cast<int>(deadline - now));
+        signals::CheckBreak();
+    }
+    events::Poll();
+}
+
+void UseHostClock() { fake = false; }
+
+void UseFakeClock(TimeOfDay start, Date date) {
+    fake = true;
+    fakeMs = start.hour * 3600000ull + start.minute * 60000ull + start.second * 1000ull + start.hundredths * 10ull;
+    fakeDate = date;
+    fakeDays = 0;
+}
+
+bool FakeClock() { return fake; }
+
+void AdvanceFake(std::uint32_t ms) {
+    fakeMs += ms;
+    while (fakeMs >= DayMs) {
+        fakeMs -= DayMs;
+        ++fakeDays;
+    }
+}
+
+void SetFakeTime(TimeOfDay t) {
+    fakeMs = t.hour * 3600000ull + t.minute * 60000ull + t.second * 1000ull + t.hundredths * 10ull;
+}
+
+}  // namespace systime

@@ -1,0 +1,35 @@
+// Time of day, today's date and delays. A delay keeps the program serviced: lines go on
+// receiving and the sysop's screen is redrawn while the program waits.
+//
+// Tests use the fake clock: it moves only when the program waits (a delay or an idle wait),
+// by exactly the time waited, so simulated minutes pass in microseconds.
+#pragma once
+
+#include <cstdint>
+
+namespace systime {
+
+struct TimeOfDay {
+    std::uint16_t hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+struct Date {
+    std::uint16_t year = 1996, month = 1, day = 1, dayOfWeek = 1;
+};
+
+TimeOfDay GetTime();
+Date GetDate();
+void Delay(std::uint32_t ms);
+
+// Milliseconds on a clock that never goes back (fake: the fake time including passed days).
+std::uint64_t Milliseconds();
+
+void UseHostClock();
+void UseFakeClock(TimeOfDay start, Date date = {});
+bool FakeClock();
+// Moves the fake clock forward; passing midnight moves to the next day.
+void AdvanceFake(std::uint32_t ms);
+// Puts the fake clock at a time of day (it may go backwards).
+void SetFakeTime(TimeOfDay t);
+
+}  // namespace systime

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
@@ -70,18 +72,25 @@ bool WriteAll(int fd, const char* p, std::size_t n) {
     return true;
 }
 
-bool ReadAll(int fd, char* p, std::size_t n, std::size_t& got) {
-    got = 0;
-    while (got < n) {
-        ssize_t r = read(fd, p + got, n - got);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (r == 0) break;
-        got += static_cast<std::size_t>(r);
+}  // namespace
+
+namespace {
+
+constexpr std::size_t ReadAheadBytes = 64 * 1024;
+
+std::uint16_t StartRecordFile(RecordFile& f, int fd, std::uint16_t recordSize, bool canRead, bool canWrite) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return FileAccessDenied;
     }
-    return true;
+    f.fd = fd;
+    f.recordSize = recordSize == 0 ? 128 : recordSize;
+    f.canRead = canRead;
+    f.canWrite = canWrite;
+    f.position = 0;
+    f.size = st.st_size;
+    return 0;
 }
 
 }  // namespace
@@ -104,74 +113,93 @@ std::uint16_t OpenRecordFile(RecordFile& f, std::string_view name, std::uint16_t
     }
     int fd = -1;
     if (std::uint16_t e = OpenHost(name, flags, fd)) return e;
-    f.fd = fd;
-    f.recordSize = recordSize == 0 ? 128 : recordSize;
-    f.canRead = (openCode & 0x07) != 1;
-    f.canWrite = (openCode & 0x07) != 0;
-    return 0;
+    return StartRecordFile(f, fd, recordSize, (openCode & 0x07) != 1, (openCode & 0x07) != 0);
 }
 
 std::uint16_t CreateRecordFile(RecordFile& f, std::string_view name, std::uint16_t recordSize) {
     f = RecordFile{};
     int fd = -1;
     if (std::uint16_t e = OpenHost(name, O_RDWR | O_CREAT | O_TRUNC, fd)) return e;
-    f.fd = fd;
-    f.recordSize = recordSize == 0 ? 128 : recordSize;
-    f.canRead = true;
-    f.canWrite = true;
-    return 0;
+    return StartRecordFile(f, fd, recordSize, true, true);
+}
+
+std::uint16_t CreateNewRecordFile(RecordFile& f, std::string_view name, std::uint16_t recordSize) {
+    f = RecordFile{};
+    int fd = -1;
+    if (std::uint16_t e = OpenHost(name, O_RDWR | O_CREAT | O_EXCL, fd)) return e;
+    return StartRecordFile(f, fd, recordSize, true, true);
 }
 
 std::uint16_t ReadRecord(RecordFile& f, void* record) {
     if (f.fd < 0) return FileNotOpen;
     if (!f.canRead) return FileNotOpenForInput;
-    off_t at = lseek(f.fd, 0, SEEK_CUR);
-    std::size_t got = 0;
-    if (!ReadAll(f.fd, static_cast<char*>(record), f.recordSize, got)) return DiskReadError;
-    if (got < f.recordSize) {
-        lseek(f.fd, at, SEEK_SET);  // a partial record is not consumed
-        return DiskReadError;
+    const std::int64_t n = f.recordSize;
+    const std::int64_t bufferEnd = f.readAheadStart + static_cast<std::int64_t>(f.readAhead.size());
+    if (f.position < f.readAheadStart || f.position + n > bufferEnd) {
+        f.readAhead.resize(std::max<std::size_t>(ReadAheadBytes, f.recordSize));
+        std::size_t got = 0;
+        for (;;) {
+            ssize_t r = pread(f.fd, f.readAhead.data() + got, f.readAhead.size() - got, f.position + static_cast<off_t>(got));
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) {
+                f.readAhead.clear();
+                return DiskReadError;
+            }
+            if (r == 0) break;
+            got += static_cast<std::size_t>(r);
+            if (got >= static_cast<std::size_t>(n)) break;
+        }
+        f.readAhead.resize(got);
+        f.readAheadStart = f.position;
+        if (static_cast<std::int64_t>(got) < n) return DiskReadError;  // a partial record is not consumed
     }
+    std::memcpy(record, f.readAhead.data() + (f.position - f.readAheadStart), static_cast<std::size_t>(n));
+    f.position += n;
     return 0;
 }
 
 std::uint16_t WriteRecord(RecordFile& f, const void* record) {
     if (f.fd < 0) return FileNotOpen;
     if (!f.canWrite) return FileNotOpenForOutput;
-    if (!WriteAll(f.fd, static_cast<const char*>(record), f.recordSize)) return DiskWriteError;
+    const char* p = static_cast<const char*>(record);
+    std::size_t left = f.recordSize;
+    std::int64_t at = f.position;
+    while (left > 0) {
+        ssize_t w = pwrite(f.fd, p, left, at);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return DiskWriteError;
+        p += w;
+        at += w;
+        left -= static_cast<std::size_t>(w);
+    }
+    f.readAhead.clear();
+    f.position = at;
+    f.size = std::max(f.size, at);
     return 0;
 }
 
 std::uint16_t SeekRecord(RecordFile& f, std::int32_t index) {
     if (f.fd < 0) return FileNotOpen;
     if (index < 0) return DiskReadError;
-    if (lseek(f.fd, static_cast<off_t>(index) * f.recordSize, SEEK_SET) < 0) return DiskReadError;
+    f.position = static_cast<std::int64_t>(index) * f.recordSize;
     return 0;
 }
 
 std::uint16_t RecordPosition(RecordFile& f, std::int32_t& index) {
     if (f.fd < 0) return FileNotOpen;
-    off_t at = lseek(f.fd, 0, SEEK_CUR);
-    if (at < 0) return DiskReadError;
-    index = static_cast<std::int32_t>(at / f.recordSize);
+    index = static_cast<std::int32_t>(f.position / f.recordSize);
     return 0;
 }
 
 std::uint16_t RecordCount(RecordFile& f, std::int32_t& count) {
     if (f.fd < 0) return FileNotOpen;
-    struct stat st {};
-    if (fstat(f.fd, &st) != 0) return DiskReadError;
-    count = static_cast<std::int32_t>(st.st_size / f.recordSize);
+    count = static_cast<std::int32_t>(f.size / f.recordSize);
     return 0;
 }
 
 std::uint16_t RecordEof(RecordFile& f, bool& eof) {
     if (f.fd < 0) return FileNotOpen;
-    struct stat st {};
-    if (fstat(f.fd, &st) != 0) return DiskReadError;
-    off_t at = lseek(f.fd, 0, SEEK_CUR);
-    if (at < 0) return DiskReadError;
-    eof = st.st_size - at < static_cast<off_t>(f.recordSize);
+    eof = f.size - f.position < static_cast<std::int64_t>(f.recordSize);
     return 0;
 }
 
@@ -193,7 +221,13 @@ std::uint16_t LockRecordFile(RecordFile& f, bool exclusive, std::uint32_t timeou
     for (;;) {
         // Open-file-description locks: each open of the file holds its own lock, so two nodes
         // in one process (tests) exclude each other as two processes do.
-        if (fcntl(f.fd, F_OFD_SETLK, &lk) == 0) return 0;
+        if (fcntl(f.fd, F_OFD_SETLK, &lk) == 0) {
+            // Another holder may have changed the file before the lock was granted.
+            struct stat st {};
+            if (fstat(f.fd, &st) == 0) f.size = st.st_size;
+            f.readAhead.clear();
+            return 0;
+        }
         if (errno != EAGAIN && errno != EACCES && errno != EINTR) return LockViolation;
         if (std::chrono::steady_clock::now() >= deadline) return LockViolation;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -37,12 +37,21 @@ struct RecordFile {
     std::uint16_t recordSize = 128;
     bool canRead = false;
     bool canWrite = false;
+    // Position and size are kept here, and reads come from a read-ahead buffer, so that walking
+    // a file of many records costs few system calls.
+    std::int64_t position = 0;
+    std::int64_t size = 0;
+    std::string readAhead;
+    std::int64_t readAheadStart = 0;
 };
 
 // Opens an existing file for records of recordSize bytes.
 std::uint16_t OpenRecordFile(RecordFile& f, std::string_view name, std::uint16_t recordSize, std::uint8_t openCode);
 // Creates the file (empty) or empties an existing one, for reading and writing.
 std::uint16_t CreateRecordFile(RecordFile& f, std::string_view name, std::uint16_t recordSize);
+// Creates a new empty file for reading and writing; fails (FileAccessDenied) when it exists, so
+// two nodes creating the same file at once cannot wipe each other's records.
+std::uint16_t CreateNewRecordFile(RecordFile& f, std::string_view name, std::uint16_t recordSize);
 // Reads one whole record; a short or missing record is DiskReadError.
 std::uint16_t ReadRecord(RecordFile& f, void* record);
 std::uint16_t WriteRecord(RecordFile& f, const void* record);

@@ -1,0 +1,129 @@
+#include "door/door_start.h"
+
+#include "config/caller_info.h"
+#include "config/control_file.h"
+#include "config/drop_file.h"
+#include "console/cursor.h"
+#include "console/text_utils.h"
+#include "door/door_colours.h"
+#include "door/door_output.h"
+#include "door/door_state.h"
+#include "door/door_time.h"
+#include "door/local_view.h"
+#include "door/multitasker.h"
+#include "door/rip_detection.h"
+#include "platform/crt.h"
+#include "platform/dos_exit.h"
+#include "platform/systime.h"
+#include "serial/port_layer.h"
+
+namespace {
+
+void ClearLocalScreen() {
+    crt::Window(1, 1, 80, 25);
+    crt::ClrScr();
+    crt::Window(1, 1, 80, 24);
+}
+
+void StartFailed() {
+    crt::WriteLn();
+    if (CallerInfo.UseFossil) {
+        crt::WriteLn("Fossil was not initialized properly! You should change to INTERNAL");
+        crt::WriteLn("communications routines.");
+    } else if (CallerInfo.UseDigi) {
+        crt::WriteLn("DigiDriver was not initialized properly!");
+    }
+    systime::Delay(3000);
+    dos::Halt(0);
+}
+
+}  // namespace
+
+void OpenPort() {
+    PortOpen(CallerInfo.ComPort);
+    PortSetSpeed(CallerInfo.LockBaud != 0 ? CallerInfo.LockBaud : CallerInfo.BaudRate);
+    DoorState.PortIsOpen = true;
+}
+
+void ClosePort() {
+    if (DoorState.PortIsOpen) PortFlush();
+    if (!CallerInfo.ExtendedFossil) PortClose(CallerInfo.ComPort);
+    DoorState.PortIsOpen = false;
+}
+
+void DoorStart(std::string_view controlFileName) {
+    DoorState.SavedVideoMode = crt::LastMode();
+    Text driverIdent;
+    CallerInfo.UseDigi = false;
+    CallerInfo.UseFossil = false;
+    DoorState.ScreenRows = 25;
+    DoorState.IdleCount = 0;
+    DoorState.HelpShown = false;
+    DoorState.InChat = false;
+    ClearLocalScreen();
+
+    CallerInfo.Node = 1;
+    CallerInfo.StatusForeground = 7;
+    CallerInfo.StatusBackground = 1;
+    CallerInfo.ForceRip = false;
+    CallerInfo.ComPort = 0;
+    DoorState.Stacked.clear();
+    DoorState.PortIsOpen = false;
+
+    DoorState.PreviousExitHandler = dos::ExitProc;
+    dos::ExitProc = DoorExitHandler;
+    DoorState.StatusRedraw = true;
+
+    PortTable defaults;
+    PortGetDefaultTable(defaults);
+    CallerInfo.PortBase = defaults.Base;
+    CallerInfo.PortIrq = defaults.Irq;
+
+    ReadControlFile(controlFileName);
+
+    DoorState.ScreenRows = 25;
+    ClearLocalScreen();
+    LocalSetForeground(7);
+    LocalSetBackground(0);
+    StartLocalViewBeforeDropFile();
+
+    StartDoorClock();
+    ReadDropFile();
+    AssignCallerLines();
+    StartLocalViewAfterDropFile();
+
+    PortSetTable(PortTable{CallerInfo.PortBase, CallerInfo.PortIrq});
+    if (!CallerInfo.LocalMode) {
+        if (CallerInfo.UseFossil)
+            PortUseFossil(driverIdent);
+        else if (CallerInfo.UseDigi)
+            PortUseDigi(driverIdent);
+        else
+            PortUseInternal();
+        OpenPort();
+        if (!PortOpenOk) StartFailed();
+    }
+
+    if (CallerInfo.ForceRip && CallerInfo.LocalMode) CallerInfo.Graphics = Rip;
+    if (CallerInfo.Graphics != Rip && DetectRip()) CallerInfo.Graphics = Rip;
+
+    DoorState.CurFg = 7;
+    DoorState.CurBg = 0;
+    if (CallerInfo.Graphics == AnsiColor) {
+        DoorSetForeground(CallerInfo.StatusForeground);
+        DoorSetBackground(CallerInfo.StatusBackground);
+    }
+    DoorState.TimeAdjust = 0;
+    CallerInfo.FirstName = UpperText(CallerInfo.FirstName);
+    CallerInfo.LastName = UpperText(CallerInfo.LastName);
+    if (!CallerInfo.KeepNetworkDos && MultitaskerKind == 5) MultitaskerKind = 6;
+    ReportMultitasker(driverIdent);
+}
+
+void DoorExitHandler() {
+    if (!CallerInfo.LocalMode) ClosePort();
+    if (crt::LastMode() != DoorState.SavedVideoMode) crt::TextMode(DoorState.SavedVideoMode);
+    CursorNormal();
+    HandBackLocalView();
+    dos::ExitProc = DoorState.PreviousExitHandler;
+}

@@ -1,0 +1,53 @@
+#include "door/door_time.h"
+
+#include "config/caller_info.h"
+#include "console/cursor.h"
+#include "door/door_output.h"
+#include "door/door_state.h"
+#include "platform/crt.h"
+#include "platform/dos_exit.h"
+#include "platform/systime.h"
+
+Elapsed ElapsedTime(std::int32_t h, std::int32_t m, std::int32_t s, std::int32_t h0, std::int32_t m0, std::int32_t s0) {
+    if (h < h0) h += 24;  // only the hours are compared
+    std::int32_t d = (3600 * h + 60 * m + s) - (3600 * h0 + 60 * m0 + s0);
+    Elapsed e;
+    e.hours = static_cast<std::int16_t>(d >= 3600 ? d / 3600 : 0);
+    d -= (d / 3600) * 3600;
+    e.minutes = static_cast<std::int16_t>(d >= 60 ? d / 60 : 0);
+    d -= (d / 60) * 60;
+    e.seconds = static_cast<std::int16_t>(d);
+    return e;
+}
+
+Elapsed ElapsedSinceStart() {
+    systime::TimeOfDay now = systime::GetTime();
+    return ElapsedTime(now.hour, now.minute, now.second, DoorState.StartHour, DoorState.StartMinute,
+                       DoorState.StartSecond);
+}
+
+std::int16_t MinutesLeft() {
+    Elapsed e = ElapsedSinceStart();
+    return static_cast<std::int16_t>(CallerInfo.TimeLeft - (60 * e.hours + e.minutes) + DoorState.TimeAdjust);
+}
+
+void StartDoorClock() {
+    systime::TimeOfDay now = systime::GetTime();
+    DoorState.StartHour = now.hour;
+    DoorState.StartMinute = now.minute;
+    DoorState.StartSecond = now.second;
+}
+
+void CheckTimeLimit() {
+    if (MinutesLeft() < 1) {
+        CursorNormal();
+        DoorWriteLine();
+        dos::Halt(0);
+    }
+}
+
+void CarrierLost() {
+    crt::WriteLn();
+    crt::WriteLn("Carrier Dropped, returning to BBS.");
+    dos::Halt(0);
+}

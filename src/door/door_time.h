@@ -1,0 +1,24 @@
+// The door-run clock, the minutes left, and the two ends of a run that the line and the clock
+// decide: the time used up and the carrier lost.
+#pragma once
+
+#include <cstdint>
+
+struct Elapsed {
+    std::int16_t hours = 0;
+    std::int16_t minutes = 0;
+    std::int16_t seconds = 0;
+};
+
+// Time from (h0, m0, s0) to (h, m, s); an earlier hour means midnight has passed.
+Elapsed ElapsedTime(std::int32_t h, std::int32_t m, std::int32_t s, std::int32_t h0, std::int32_t m0, std::int32_t s0);
+// Elapsed since the door run began, by the clock now.
+Elapsed ElapsedSinceStart();
+// Whole minutes the caller has left, with the sysop's adjustments.
+std::int16_t MinutesLeft();
+// Reads the time of day as the start of the door run.
+void StartDoorClock();
+// Ends the run when no minute is left (called by the status-line refresh).
+void CheckTimeLimit();
+// The local message and the end of the run; does not return.
+[[noreturn]] void CarrierLost();

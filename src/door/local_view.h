@@ -1,0 +1,14 @@
+// Where the sysop's screen is shown and which host line carries the caller: decided during
+// start-up, once the control file (and then the drop file) say where the caller is. A caller on
+// standard input and output owns that terminal, so the local screen then stays headless.
+#pragma once
+
+// After the control file: a local logon or maintenance run is the sysop at this terminal.
+void StartLocalViewBeforeDropFile();
+// After the drop file: the terminal unless the caller's line is standard input and output.
+void StartLocalViewAfterDropFile();
+// Gives each COM port its host line (the control file's COMn lines, or the descriptor a BBS
+// left open for the caller).
+void AssignCallerLines();
+// The door's exit: the terminal is given back to the shell.
+void HandBackLocalView();

@@ -1,0 +1,4 @@
+// Asks the caller's terminal whether it speaks RIP graphics.
+#pragma once
+
+bool DetectRip();

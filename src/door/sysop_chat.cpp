@@ -1,0 +1,89 @@
+#include "door/sysop_chat.h"
+
+#include "door/door_colours.h"
+#include "door/door_input.h"
+#include "door/door_output.h"
+#include "door/door_state.h"
+#include "platform/counted_text.h"
+#include "platform/crt.h"
+
+namespace {
+
+constexpr std::string_view Prompt = "\xAF";  // the » of the PC character set
+
+// The local cursor is the only record of where the caller's cursor stands.
+int Row() { return crt::WhereY(); }
+int Column() { return crt::WhereX(); }
+
+}  // namespace
+
+void ChatNewLine(bool wrap) {
+    if (Row() == 24) {
+        DoorClearLines(1, 19, 21);
+        DoorGotoXY(1, 19);
+        DoorWrite(Prompt);
+    } else if (wrap) {
+        DoorWriteLine();
+    }
+    if (Row() == 22) {
+        DoorClearLines(1, 22, 24);
+        DoorGotoXY(1, 22);
+    }
+}
+
+void SysopChat() {
+    DoorGotoXY(1, 19);
+    DoorSetColour(0, 6);
+    DoorWrite(" The SYSOP wants to chat with you.       [ESC] to exit.");
+    DoorClearToEol();
+    DoorSetColour(7, 0);
+    DoorClearLines(1, 20, 24);
+    DoorGotoXY(1, 20);
+    DoorWrite(Prompt);
+    DoorSetForeground(11);
+
+    bool lastRemote = false;
+    int wrapCol = 0;
+    Text word;
+    char ch = 0;
+    do {
+        DoorReadKey(ch);
+        if (DoorState.LastKeyRemote != lastRemote) {
+            DoorSetForeground(DoorState.LastKeyRemote ? 14 : 11);
+            lastRemote = DoorState.LastKeyRemote;
+        }
+        DoorWrite(std::string_view(&ch, 1));
+        if (ch == 8) {
+            DoorWrite(" \b");
+            word.pop_back();
+        }
+        if (ch == 13) {
+            if (Row() > 23) {
+                ChatNewLine(false);
+            } else {
+                DoorWrite("\n");
+                if (Row() == 22) ChatNewLine(false);
+                DoorWrite(Prompt);
+            }
+            wrapCol = 0;
+            word.clear();
+        }
+        if (ch != ' ' && ch != 8 && ch != 13) word.push_back(ch);
+        if (ch == ' ') {
+            wrapCol = Column();
+            word.clear();
+        }
+        if (Column() > 75) {
+            if (wrapCol == 0) {
+                ChatNewLine(true);
+            } else {
+                for (std::size_t erased = 0; Column() > wrapCol && erased < word.size(); ++erased)
+                    DoorWrite("\b \b");
+                ChatNewLine(true);
+                DoorWrite(word);
+            }
+        }
+    } while (ch != 27);
+    DoorSetColour(7, 0);
+    DoorClearLines(1, 19, 24);
+}

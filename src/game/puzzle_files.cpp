@@ -1,0 +1,56 @@
+#include "game/puzzle_files.h"
+
+#include "console/text_utils.h"
+#include "game/game_state.h"
+#include "platform/dos_exit.h"
+#include "platform/dos_files.h"
+
+namespace {
+
+constexpr int GridOpenAttempts = 1000;
+
+// Puzzle files are only ever read: open them for reading, with the sharing of the program-wide
+// open code, so read-only puzzle files load whatever the save file's mode is.
+std::uint8_t PuzzleOpenCode() { return static_cast<std::uint8_t>(RecordOpenMode & 0xF0); }
+
+Text PuzzleName(int puzzle, std::string_view extension) {
+    Text name("vexal");
+    name.append(NumberToText(static_cast<std::int16_t>(puzzle)));
+    name.append(extension);
+    return name;
+}
+
+}  // namespace
+
+Text GridFileName(int puzzle) { return PuzzleName(puzzle, ".ix"); }
+Text ClueFileName(int puzzle) { return PuzzleName(puzzle, ".dat"); }
+
+void ReadGrid() {
+    const Text name = GridFileName(GameState.CurrentPuzzle);
+    dos::RecordFile f;
+    for (int failed = 0; failed < GridOpenAttempts; ++failed)
+        if (dos::OpenRecordFile(f, name, GridRecordSize, PuzzleOpenCode()) == 0) break;
+    // When every attempt failed this read fails with "file not open".
+    dos::CheckIo(dos::ReadRecord(f, GameState.Grid.data()));
+    dos::CheckIo(dos::CloseRecordFile(f));
+}
+
+void ReadClues() {
+    const Text name = ClueFileName(GameState.CurrentPuzzle);
+    dos::RecordFile f;
+    dos::CheckIo(dos::OpenRecordFile(f, name, ClueRecordSize, PuzzleOpenCode()));
+    std::size_t k = 0;
+    for (;;) {
+        bool eof = false;
+        dos::CheckIo(dos::RecordEof(f, eof));
+        // The table holds 40 clues; a longer file is read up to there.
+        if (eof || k == ClueTableSize) break;
+        ClueBytes bytes{};
+        dos::CheckIo(dos::ReadRecord(f, bytes.data()));
+        GameState.Clues[k++] = DecodeClue(bytes);
+    }
+    dos::CheckIo(dos::CloseRecordFile(f));
+    GameState.ClueCount = static_cast<std::int16_t>(k);
+    GameState.Labels.clear();
+    for (std::size_t i = 0; i < k; ++i) GameState.Labels.append(GameState.Clues[i].Label);
+}

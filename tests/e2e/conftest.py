@@ -1,0 +1,196 @@
+"""Shared pieces of the end-to-end tests: a scratch game directory, the door running in a tmux
+pane (the sysop's terminal), and callers on a pseudo-terminal or a socket whose screen is read
+back through a terminal emulator."""
+
+import os
+import pty
+import select
+import shutil
+import socket
+import subprocess
+import time
+import uuid
+
+import pyte
+import pytest
+
+GAME_DIR = os.environ.get("VEXAL_GAME_DIR", "")
+SOURCE_DIR = os.environ.get("VEXAL_SOURCE_DIR", "")
+FIXTURES = os.path.join(SOURCE_DIR, "tests", "fixtures")
+
+
+def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+@pytest.fixture
+def game(tmp_path):
+    """A scratch copy of the built game directory."""
+    if not GAME_DIR or not os.path.isdir(GAME_DIR):
+        pytest.skip("VEXAL_GAME_DIR is not set; run through ctest")
+    target = tmp_path / "game"
+    shutil.copytree(GAME_DIR, target)
+    return target
+
+
+def write_control(game_dir, text):
+    (game_dir / "Vexal.ctl").write_bytes(text.replace("\n", "\r\n").encode("cp437"))
+
+
+class Tmux:
+    """The door in a tmux pane of 80x25 (or a given size): the sysop's terminal."""
+
+    def __init__(self, workdir, args, width=80, height=25, env=None):
+        self.name = "vexal-" + uuid.uuid4().hex[:8]
+        self.workdir = str(workdir)
+        self.status_file = os.path.join(self.workdir, ".exit-status")
+        quoted = " ".join("'" + a.replace("'", "'\\''") + "'" for a in args)
+        env_prefix = "".join(f"{k}='{v}' " for k, v in (env or {}).items())
+        # The shell stays after the door ends, so the pane keeps what the door left on it.
+        script = f"cd '{self.workdir}' && {env_prefix}./vexal {quoted}; echo $? > '{self.status_file}'; exec sleep 3600"
+        subprocess.run(
+            ["tmux", "-f", "/dev/null", "new-session", "-d", "-s", self.name, "-x", str(width), "-y", str(height),
+             "env", "TERM=xterm-256color", "LANG=C.UTF-8", "sh", "-c", script],
+            check=True)
+
+    def keys(self, *keys):
+        subprocess.run(["tmux", "send-keys", "-t", self.name, *keys], check=True)
+
+    def type(self, text):
+        subprocess.run(["tmux", "send-keys", "-t", self.name, "-l", text], check=True)
+
+    def screen(self):
+        out = subprocess.run(["tmux", "capture-pane", "-p", "-t", self.name], check=True,
+                             capture_output=True, text=True).stdout
+        return out.split("\n")
+
+    def text(self):
+        return "\n".join(self.screen())
+
+    def wait_text(self, needle, timeout=10.0):
+        return wait_for(lambda: needle in self.text(), timeout, what=f"{needle!r} on the sysop's screen\n" +
+                        self.text())
+
+    def exit_status(self, timeout=15.0):
+        def read():
+            if os.path.exists(self.status_file):
+                content = open(self.status_file).read().strip()
+                return content if content else None
+            return None
+        return int(wait_for(read, timeout, what="the door to end\n" + self.text()))
+
+    def pid_of_door(self):
+        out = subprocess.run(["pgrep", "-f", "-n", "^./vexal"], capture_output=True, text=True).stdout.split()
+        return int(out[0]) if out else None
+
+    def kill(self):
+        subprocess.run(["tmux", "kill-session", "-t", self.name], capture_output=True)
+
+
+@pytest.fixture
+def tmux_door():
+    sessions = []
+
+    def start(workdir, args, **kw):
+        t = Tmux(workdir, args, **kw)
+        sessions.append(t)
+        return t
+
+    yield start
+    for t in sessions:
+        t.kill()
+
+
+class CallerScreen:
+    """What a caller's ANSI terminal shows, fed with the bytes the door sends (code page 437)."""
+
+    def __init__(self, columns=80, rows=25):
+        self.screen = pyte.Screen(columns, rows)
+        self.stream = pyte.ByteStream(self.screen)
+        self.received = bytearray()
+
+    def feed(self, data):
+        self.received += data
+        self.stream.feed(data.decode("cp437").encode("utf-8"))
+
+    def lines(self):
+        return list(self.screen.display)
+
+    def text(self):
+        return "\n".join(self.lines())
+
+
+class PtyCaller:
+    """A caller on a pseudo-terminal: the door opens the other end as its serial device."""
+
+    def __init__(self):
+        self.master, self.slave = pty.openpty()
+        os.set_blocking(self.master, False)
+        import tty
+        tty.setraw(self.slave)
+        self.device = os.ttyname(self.slave)
+        self.view = CallerScreen()
+
+    def pump(self, seconds=0.05):
+        end = time.monotonic() + seconds
+        while True:
+            left = end - time.monotonic()
+            r, _, _ = select.select([self.master], [], [], max(0.0, left))
+            if r:
+                try:
+                    data = os.read(self.master, 65536)
+                except OSError:
+                    return
+                if not data:
+                    return
+                self.view.feed(data)
+            elif left <= 0:
+                return
+
+    def wait_text(self, needle, timeout=10.0):
+        def seen():
+            self.pump()
+            return needle in self.view.text()
+        return wait_for(seen, timeout, what=f"{needle!r} on the caller's screen\n" + self.view.text())
+
+    def send(self, data):
+        if isinstance(data, str):
+            data = data.encode("cp437")
+        os.write(self.master, data)
+
+    def hang_up(self):
+        os.close(self.master)
+        self.master = None
+
+    def close(self):
+        for fd in (self.master, self.slave):
+            if fd is not None:
+                try:
+                    os.close(fd)
+                except OSError:
+                    pass
+
+
+@pytest.fixture
+def pty_caller():
+    callers = []
+
+    def make():
+        c = PtyCaller()
+        callers.append(c)
+        return c
+
+    yield make
+    for c in callers:
+        c.close()
+
+
+def socket_pair():
+    return socket.socketpair(socket.AF_UNIX, socket.SOCK_STREAM)

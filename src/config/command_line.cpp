@@ -1,0 +1,79 @@
+#include "config/command_line.h"
+
+#include "config/caller_info.h"
+#include "config/text_to_number.h"
+#include "config/upper_case.h"
+#include "platform/dos_args.h"
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+void ApplySwitch(char letter, const Text& value) {
+    switch (letter) {
+        case 'B':
+            CallerInfo.LockBaud = TextToNumber(value).value;
+            break;
+        case 'C':
+            CallerInfo.ComPort = static_cast<std::uint8_t>(TextToNumber(value).value);
+            break;
+        case 'F':
+        case 'H':
+            CommandStartMode = StartMode::Maintenance;
+            break;
+        case 'L':
+            CommandStartMode = StartMode::LocalLogon;
+            break;
+        case 'M':
+            ControlFileSuffix = value.view().substr(0, 2);
+            break;
+        case 'N':
+            CallerInfo.Node = static_cast<std::uint8_t>(TextToNumber(value).value);
+            break;
+        case 'P': {
+            // A Linux path may end in "/" as well; either separator is taken as the end of the
+            // directory, and /P alone is the root.
+            Text path = value;
+            if (path.empty() || !IsSeparator(path.back())) path.push_back('\\');
+            CallerInfo.DropFilePath = path;
+            break;
+        }
+        case 'R':
+            CallerInfo.ForceRip = true;
+            break;
+        case 'V':
+            CallerInfo.LocalScreenOff = true;
+            break;
+        case 'W':
+            CallerInfo.KeepNetworkDos = true;
+            break;
+        default:
+            break;  // unknown switches are ignored without a message
+    }
+}
+
+}  // namespace
+
+void ParseCommandLine() {
+    CommandStartMode = StartMode::Normal;
+    CallerInfo.DropFilePath = "";
+    ControlFileSuffix = "";
+    for (int i = 1; i <= dos::ParamCount(); ++i) {
+        Text arg = UpperCase(dos::ParamStr(i));
+        if (arg.size() < 2 || arg[0] != '/') continue;
+        ApplySwitch(arg[1], Text(arg.view().substr(2)));
+    }
+}
+
+Text ApplyControlFileSuffix(std::string_view name) {
+    name = name.substr(0, 79);
+    std::size_t dirEnd = 0;  // the directory is everything up to the last separator or drive colon
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (IsSeparator(name[i]) || name[i] == ':') dirEnd = i + 1;
+    std::size_t dot = name.rfind('.');
+    std::size_t extStart = (dot != std::string_view::npos && dot >= dirEnd) ? dot : name.size();
+    Text result(name.substr(0, extStart));
+    result += ControlFileSuffix.view();
+    result += name.substr(extStart);
+    return result;
+}

@@ -1,0 +1,172 @@
+#include "config/control_file.h"
+
+#include "config/caller_info.h"
+#include "config/command_line.h"
+#include "config/startup_error.h"
+#include "config/text_to_number.h"
+#include "config/upper_case.h"
+#include "platform/dos_exit.h"
+#include "platform/dos_files.h"
+
+namespace {
+
+std::size_t SkipSpaces(std::string_view s, std::size_t i) {
+    while (i < s.size() && s[i] == ' ') ++i;
+    return i;
+}
+
+std::size_t WordEnd(std::string_view s, std::size_t i) {
+    while (i < s.size() && s[i] != ' ') ++i;
+    return i;
+}
+
+// Everything after the keyword and its spaces, without trailing spaces.
+std::string_view RestOfLine(std::string_view line) {
+    std::size_t from = SkipSpaces(line, WordEnd(line, SkipSpaces(line, 0)));
+    std::string_view rest = line.substr(from);
+    while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+    return rest;
+}
+
+struct KindWord {
+    std::string_view word;
+    BbsType kind;
+};
+
+constexpr KindWord KindWords[] = {
+    {"LOCAL", BbsType::Local},       {"QUICK", BbsType::Quick},       {"PCB12", BbsType::Pcb12},
+    {"WWIV", BbsType::Wwiv},         {"PCB15", BbsType::Pcb15},       {"RBBS", BbsType::Rbbs},
+    {"PHOENIX", BbsType::Phoenix},   {"DORINFO1", BbsType::Dorinfo1}, {"PCB14", BbsType::Pcb14},
+    {"DOORSYS", BbsType::DoorSys},   {"SPITFIRE", BbsType::Spitfire}, {"2AM", BbsType::TwoAm},
+    {"TRIBBS", BbsType::TriBbs},     {"DOOR32", BbsType::Door32},
+};
+
+std::uint8_t Low8(std::string_view text) { return static_cast<std::uint8_t>(TextToNumber(text).value); }
+std::uint16_t Low16(std::string_view text) { return static_cast<std::uint16_t>(TextToNumber(text).value); }
+
+void SetDefaults() {
+    CallerInfoRecord& c = CallerInfo;
+    c.SysopFirstName = "GARRO";
+    c.SysopLastName = "HELMIN";
+    c.BbsName = "The Lantern Gates BBS";
+    c.BbsKind = BbsType::Local;
+    c.StatusLine = true;
+    c.UseDigi = false;
+    c.UseFossil = false;
+    c.LockBaud = 0;
+    c.StatusForeground = 7;
+    c.StatusBackground = 1;
+    c.MaxTime = 999;
+    c.LocalColor = true;
+    c.ColorOne = false;
+    c.PauseCode = "@PAUSE@";
+    c.LocalScreenOff = false;
+    c.KeepNetworkDos = false;
+    c.ComLine = {};
+    c.Utf8Caller = false;
+}
+
+// Acts on one line; false when its value is not one the keyword allows.
+bool ApplyLine(const ControlLine& l, std::string_view line) {
+    CallerInfoRecord& c = CallerInfo;
+    std::string_view kw = l.keyword.view();
+    if (kw == "SYSOPFIRST") {
+        c.SysopFirstName = l.rest;
+    } else if (kw == "SYSOPLAST") {
+        c.SysopLastName = l.rest;
+    } else if (kw == "BBSNAME") {
+        c.BbsName = l.rest;
+    } else if (kw == "BBSTYPE") {
+        for (const KindWord& k : KindWords) {
+            if (l.value1 == k.word) {
+                c.BbsKind = k.kind;
+                return true;
+            }
+        }
+        return false;
+    } else if (kw == "STATUS") {
+        if (l.value1 == "OFF") c.StatusLine = false;
+        else if (l.value1 == "ON") c.StatusLine = true;
+        else return false;
+    } else if (kw == "DIGI") {
+        c.UseDigi = true;
+    } else if (kw == "FOSSIL") {
+        c.UseFossil = true;
+    } else if (kw == "XFOSSIL") {
+        c.UseFossil = true;
+        c.ExtendedFossil = true;
+    } else if (kw == "LOCKBAUD") {
+        c.LockBaud = TextToNumber(l.value1).value;
+    } else if (kw.size() == 5 && kw.substr(0, 4) == "PORT" && kw[4] >= '1' && kw[4] <= '4') {
+        // The address is written in hexadecimal without a prefix.
+        std::size_t n = static_cast<std::size_t>(kw[4] - '1');
+        c.PortBase[n] = Low16(Text("$") + l.value1.view());
+        c.PortIrq[n] = Low8(l.value2);
+    } else if (kw == "STATFORE") {
+        c.StatusForeground = Low8(l.value1);
+    } else if (kw == "STATBACK") {
+        c.StatusBackground = Low8(l.value1);
+    } else if (kw == "MAXTIME") {
+        c.MaxTime = Low16(l.value1);
+    } else if (kw == "COLOR") {
+        c.LocalColor = true;
+    } else if (kw == "MONO") {
+        c.LocalColor = false;
+    } else if (kw == "COLOR1") {
+        c.ColorOne = true;
+    } else if (kw == "COMPORT") {
+        c.ComPort = Low8(l.value1);
+    } else if (kw == "PAUSECODE") {
+        c.PauseCode = l.rest;
+    } else if (kw.size() == 4 && kw.substr(0, 3) == "COM" && kw[3] >= '1' && kw[3] <= '4') {
+        // The host line behind COMn: a device path may be long, so the rest is not cut to 80.
+        c.ComLine[static_cast<std::size_t>(kw[3] - '1')] = RestOfLine(line);
+    } else if (kw == "UTF8") {
+        c.Utf8Caller = true;
+    }
+    return true;  // any other keyword is ignored
+}
+
+}  // namespace
+
+ControlLine SplitControlLine(std::string_view line) {
+    ControlLine l;
+    std::size_t w1 = SkipSpaces(line, 0);
+    std::size_t w1End = WordEnd(line, w1);
+    std::size_t w2 = SkipSpaces(line, w1End);
+    std::size_t w2End = WordEnd(line, w2);
+    std::size_t w3 = SkipSpaces(line, w2End);
+    std::size_t w3End = WordEnd(line, w3);
+    l.keyword = UpperCase(line.substr(w1, w1End - w1));
+    l.value1 = UpperCase(line.substr(w2, w2End - w2));
+    l.value2 = UpperCase(line.substr(w3, w3End - w3));
+    l.rest = RestOfLine(line);
+    bool comment = line.empty() || line[0] == ';' || (line.size() > 1 && line[1] == ';');
+    if (!comment) l.wordCount = !l.keyword.empty() + !l.value1.empty() + !l.value2.empty();
+    return l;
+}
+
+void ReadControlFile(std::string_view name) {
+    SetDefaults();
+    ParseCommandLine();
+    Text fileName = ApplyControlFileSuffix(name);
+
+    dos::TextFile file;
+    if (dos::OpenTextRead(file, fileName) != 0 && dos::OpenTextRead(file, "pivlan.ctl") != 0)
+        FatalStartupError((Text("Configuration file, ") + fileName.view() + ", is missing!").view());
+
+    while (!dos::TextEof(file)) {
+        Text line;
+        dos::CheckIo(dos::ReadTextLine(file, line));
+        ControlLine l = SplitControlLine(line);
+        if (l.wordCount == 0) continue;
+        if (!ApplyLine(l, line)) {
+            dos::CloseText(file);
+            FatalStartupError("Invalid parameter");
+        }
+    }
+    dos::CheckIo(dos::CloseText(file));
+
+    if (CommandStartMode == StartMode::Maintenance) CallerInfo.BbsKind = BbsType::Maintenance;
+    else if (CommandStartMode == StartMode::LocalLogon) CallerInfo.BbsKind = BbsType::Local;
+}

@@ -1,0 +1,28 @@
+#include "config/startup_error.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/crt.h"
+#include "platform/dos_exit.h"
+#include "platform/systime.h"
+#include "platform/view.h"
+
+void ShowStartupError(std::string_view message) {
+    std::string line = "ERROR: ";
+    line += message;
+    crt::Write("\a\a");
+    crt::WriteLn(line);
+    crt::Write("\a\a");
+    if (!view::TerminalActive()) {
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+    }
+    systime::Delay(2000);
+}
+
+void FatalStartupError(std::string_view message) {
+    ShowStartupError(message);
+    dos::Halt(0);
+}

@@ -1,0 +1,272 @@
+#include "config/control_file.h"
+
+#include "config/startup_error.h"
+#include "config_test.h"
+
+namespace {
+
+using config_test::ConfigTest;
+using config_test::EndStatus;
+using config_test::Fixture;
+using config_test::ScreenShows;
+
+class ControlFile : public ConfigTest {
+protected:
+    void SetArgs(std::vector<std::string> args) {
+        args.insert(args.begin(), "vexal");
+        dos::SetArguments(args);
+    }
+    // Reads a control file made of these lines, each ended by CR LF.
+    void ReadLines(const std::vector<std::string>& lines) {
+        Write("Vexal.ctl", config_test::JoinLines(lines));
+        ReadControlFile(InDir("Vexal.ctl"));
+    }
+};
+
+TEST_F(ControlFile, EveryKeyword) {
+    ReadControlFile(Fixture("control/every-keyword.ctl"));
+    const CallerInfoRecord& c = CallerInfo;
+    EXPECT_EQ(c.SysopFirstName.view(), "Jane");
+    EXPECT_EQ(c.SysopLastName.view(), "Q Sysop");
+    EXPECT_EQ(c.BbsName.view(), "The  Test   Board");
+    EXPECT_EQ(c.BbsKind, BbsType::DoorSys);
+    EXPECT_FALSE(c.StatusLine);
+    EXPECT_TRUE(c.UseDigi);
+    EXPECT_TRUE(c.UseFossil);
+    EXPECT_TRUE(c.ExtendedFossil);
+    EXPECT_EQ(c.LockBaud, 19200);
+    EXPECT_EQ(c.PortBase, (std::array<std::uint16_t, 4>{0x3F8, 0x2E8, 0x3E8, 0x2E0}));
+    EXPECT_EQ(c.PortIrq, (std::array<std::uint8_t, 4>{4, 5, 10, 7}));
+    EXPECT_EQ(c.StatusForeground, 14);
+    EXPECT_EQ(c.StatusBackground, 4);
+    EXPECT_EQ(c.MaxTime, 45);
+    EXPECT_FALSE(c.LocalColor);
+    EXPECT_TRUE(c.ColorOne);
+    EXPECT_EQ(c.ComPort, 2);
+    EXPECT_EQ(c.PauseCode.view(), "<More>");
+    EXPECT_EQ(c.ComLine[0].view(), "/dev/Serial/By-Id/usb-0");
+    EXPECT_EQ(c.ComLine[1].view(), "STDIO");
+    EXPECT_EQ(c.ComLine[2].view(), "SOCKET 5");
+    EXPECT_EQ(c.ComLine[3].view(), "TCP bbs.example:2323");
+    EXPECT_TRUE(c.Utf8Caller);
+}
+
+TEST_F(ControlFile, DefaultsAreSetAgainBeforeTheFileIsRead) {
+    CallerInfoRecord& c = CallerInfo;
+    c.SysopFirstName = "X";
+    c.BbsKind = BbsType::Pcb12;
+    c.StatusLine = false;
+    c.UseDigi = c.UseFossil = c.ColorOne = c.LocalScreenOff = c.KeepNetworkDos = c.Utf8Caller = true;
+    c.LocalColor = false;
+    c.LockBaud = 5;
+    c.StatusForeground = c.StatusBackground = 9;
+    c.MaxTime = 1;
+    c.PauseCode = "x";
+    c.ComLine[0] = "STDIO";
+    ReadLines({});
+    EXPECT_EQ(c.SysopFirstName.view(), "GARRO");
+    EXPECT_EQ(c.SysopLastName.view(), "HELMIN");
+    EXPECT_EQ(c.BbsName.view(), "The Lantern Gates BBS");
+    EXPECT_EQ(c.BbsKind, BbsType::Local);
+    EXPECT_TRUE(c.StatusLine);
+    EXPECT_FALSE(c.UseDigi || c.UseFossil || c.ColorOne || c.LocalScreenOff || c.KeepNetworkDos || c.Utf8Caller);
+    EXPECT_TRUE(c.LocalColor);
+    EXPECT_EQ(c.LockBaud, 0);
+    EXPECT_EQ(c.StatusForeground, 7);
+    EXPECT_EQ(c.StatusBackground, 1);
+    EXPECT_EQ(c.MaxTime, 999);
+    EXPECT_EQ(c.PauseCode.view(), "@PAUSE@");
+    EXPECT_TRUE(c.ComLine[0].empty());
+}
+
+struct LineCase {
+    const char* why;
+    std::vector<std::string> lines;
+    std::function<void()> check;
+};
+
+TEST_F(ControlFile, LineRules) {
+    const LineCase cases[] = {
+        {"comment in column 1", {";BBSTYPE QUICK"}, [] { EXPECT_EQ(CallerInfo.BbsKind, BbsType::Local); }},
+        {"comment in column 2", {" ;BBSTYPE QUICK"}, [] { EXPECT_EQ(CallerInfo.BbsKind, BbsType::Local); }},
+        {"leading spaces", {"   BBSTYPE QUICK"}, [] { EXPECT_EQ(CallerInfo.BbsKind, BbsType::Quick); }},
+        {"inner spacing kept, trailing removed", {"SYSOPFIRST   John  Q   Public  "},
+         [] { EXPECT_EQ(CallerInfo.SysopFirstName.view(), "John  Q   Public"); }},
+        {"a semicolon later is text", {"SYSOPFIRST John ; my name"},
+         [] { EXPECT_EQ(CallerInfo.SysopFirstName.view(), "John ; my name"); }},
+        {"keyword alone empties the text", {"SYSOPFIRST"}, [] { EXPECT_TRUE(CallerInfo.SysopFirstName.empty()); }},
+        {"keyword case", {"sysoplast Smith"}, [] { EXPECT_EQ(CallerInfo.SysopLastName.view(), "Smith"); }},
+        {"a tab belongs to the word", {"BBSTYPE\tQUICK"}, [] { EXPECT_EQ(CallerInfo.BbsKind, BbsType::Local); }},
+        {"later line wins", {"MAXTIME 30", "MAXTIME 40"}, [] { EXPECT_EQ(CallerInfo.MaxTime, 40); }},
+        {"words after the value are ignored", {"MAXTIME 60 minutes"}, [] { EXPECT_EQ(CallerInfo.MaxTime, 60); }},
+        {"a value that is no number gives 0", {"MAXTIME sixty"}, [] { EXPECT_EQ(CallerInfo.MaxTime, 0); }},
+        {"MAXTIME keeps 16 bits", {"MAXTIME 65537"}, [] { EXPECT_EQ(CallerInfo.MaxTime, 1); }},
+        {"port base is hexadecimal", {"PORT2 2f8 3"},
+         [] {
+             EXPECT_EQ(CallerInfo.PortBase[1], 0x2F8);
+             EXPECT_EQ(CallerInfo.PortIrq[1], 3);
+         }},
+        {"a $ prefix makes the base invalid", {"PORT2 $2F8 3"},
+         [] {
+             EXPECT_EQ(CallerInfo.PortBase[1], 0);
+             EXPECT_EQ(CallerInfo.PortIrq[1], 3);
+         }},
+        {"a missing IRQ is 0", {"PORT2 2F8"}, [] { EXPECT_EQ(CallerInfo.PortIrq[1], 0); }},
+        {"PORT5 is no keyword", {"PORT5 100 2"},
+         [] { EXPECT_EQ(CallerInfo.PortBase, (std::array<std::uint16_t, 4>{0x3F8, 0x2F8, 0x3E8, 0x2E8})); }},
+        {"COLOR1 is not COLOR", {"MONO", "COLOR1"},
+         [] {
+             EXPECT_FALSE(CallerInfo.LocalColor);
+             EXPECT_TRUE(CallerInfo.ColorOne);
+         }},
+        {"COLOR after MONO", {"MONO", "COLOR"}, [] { EXPECT_TRUE(CallerInfo.LocalColor); }},
+        {"STATUS on", {"STATUS off", "STATUS on"}, [] { EXPECT_TRUE(CallerInfo.StatusLine); }},
+        {"a COM line keeps its case and inner spaces", {"com2   TCP  Host:23  "},
+         [] { EXPECT_EQ(CallerInfo.ComLine[1].view(), "TCP  Host:23"); }},
+        {"unknown keywords are ignored", {"WHATEVER 1 2 3", "BBSNAME Here"},
+         [] { EXPECT_EQ(CallerInfo.BbsName.view(), "Here"); }},
+        {"the rest is cut to 80", {"BBSNAME " + std::string(100, 'b')},
+         [] { EXPECT_EQ(CallerInfo.BbsName.view(), std::string(70, 'b')); }},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        ReadLines(c.lines);
+        c.check();
+    }
+}
+
+TEST_F(ControlFile, EveryBbsTypeWordInAnyCase) {
+    const std::pair<const char*, BbsType> words[] = {
+        {"LOCAL", BbsType::Local},       {"quick", BbsType::Quick},     {"Pcb12", BbsType::Pcb12},
+        {"WWIV", BbsType::Wwiv},         {"pcb15", BbsType::Pcb15},     {"RBBS", BbsType::Rbbs},
+        {"phoenix", BbsType::Phoenix},   {"dorinfo1", BbsType::Dorinfo1}, {"PCB14", BbsType::Pcb14},
+        {"DOORSYS", BbsType::DoorSys},   {"Spitfire", BbsType::Spitfire}, {"2am", BbsType::TwoAm},
+        {"TRIBBS", BbsType::TriBbs},     {"door32", BbsType::Door32},
+    };
+    for (const auto& [word, kind] : words) {
+        ReadLines({"BBSTYPE QUICK", std::string("BBSTYPE ") + word});
+        EXPECT_EQ(CallerInfo.BbsKind, kind) << word;
+    }
+}
+
+TEST_F(ControlFile, InvalidValuesEndTheStartWithTheirMessage) {
+    const char* lines[] = {"BBSTYPE", "BBSTYPE  ", "BBSTYPE MAINTENANCE", "BBSTYPE QUICKBBS", "STATUS YES",
+                           "STATUS"};
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        crt::Reset();
+        Write("Vexal.ctl", std::string(line) + "\r\nMAXTIME 5\r\n");
+        std::uint64_t before = systime::Milliseconds();
+        EXPECT_EQ(EndStatus([&] { ReadControlFile(InDir("Vexal.ctl")); }), 0);
+        EXPECT_EQ(config_test::LastStderr(), "ERROR: Invalid parameter\n");
+        EXPECT_TRUE(ScreenShows("ERROR: Invalid parameter"));
+        EXPECT_EQ(crt::BellCount(), 4u);
+        EXPECT_EQ(systime::Milliseconds() - before, 2000u);
+        EXPECT_EQ(CallerInfo.MaxTime, 999);  // nothing after the bad line was read
+    }
+}
+
+TEST_F(ControlFile, ByteLevelLineRules) {
+    SCOPED_TRACE("line feeds alone do not end lines");
+    ReadControlFile(Fixture("control/lf-only.ctl"));
+    EXPECT_EQ(CallerInfo.SysopFirstName.view(), "Jane\nBBSTYPE QUICK\nMAXTIME 30\n");
+    EXPECT_EQ(CallerInfo.BbsKind, BbsType::Local);
+    EXPECT_EQ(CallerInfo.MaxTime, 999);
+
+    SCOPED_TRACE("Ctrl-Z ends the file");
+    ReadControlFile(Fixture("control/ctrl-z.ctl"));
+    EXPECT_EQ(CallerInfo.MaxTime, 30);
+
+    SCOPED_TRACE("a long line is cut to 255 and the next one still read");
+    ReadControlFile(Fixture("control/long-line.ctl"));
+    EXPECT_EQ(CallerInfo.ComLine[0].view(), "/dev/" + std::string(245, 'x'));
+    EXPECT_EQ(CallerInfo.MaxTime, 30);
+
+    SCOPED_TRACE("carriage returns alone, and no end on the last line");
+    ReadControlFile(Fixture("control/cr-only.ctl"));
+    EXPECT_EQ(CallerInfo.SysopFirstName.view(), "Jane");
+    EXPECT_EQ(CallerInfo.MaxTime, 30);
+    EXPECT_EQ(CallerInfo.StatusForeground, 12);
+}
+
+TEST_F(ControlFile, CommandLineIsAppliedAndItsStartModeWins) {
+    SetArgs({"/L"});
+    ReadLines({"BBSTYPE DOORSYS"});
+    EXPECT_EQ(CallerInfo.BbsKind, BbsType::Local);
+
+    SetArgs({"/f"});
+    ReadLines({"BBSTYPE DOORSYS"});
+    EXPECT_EQ(CallerInfo.BbsKind, BbsType::Maintenance);
+
+    SetArgs({"/C2"});  // the control file comes later and wins
+    ReadLines({"COMPORT 1"});
+    EXPECT_EQ(CallerInfo.ComPort, 1);
+}
+
+class ControlFileInCurrentDirectory : public ControlFile {
+protected:
+    std::filesystem::path previous;
+    void SetUp() override {
+        ControlFile::SetUp();
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous);
+        ControlFile::TearDown();
+    }
+};
+
+TEST_F(ControlFileInCurrentDirectory, SuffixThenFallbackThenMessage) {
+    SetArgs({"/M2"});
+    Write("Vexal2.ctl", "MAXTIME 2\r\n");
+    Write("Vexal.ctl", "MAXTIME 1\r\n");
+    ReadControlFile("Vexal.ctl");
+    EXPECT_EQ(CallerInfo.MaxTime, 2);
+
+    std::filesystem::remove(dir / "Vexal2.ctl");
+    Write("pivlan.ctl", "MAXTIME 3\r\n");
+    ReadControlFile("Vexal.ctl");
+    EXPECT_EQ(CallerInfo.MaxTime, 3);
+
+    std::filesystem::remove(dir / "pivlan.ctl");
+    EXPECT_EQ(EndStatus([] { ReadControlFile("Vexal.ctl"); }), 0);
+    EXPECT_EQ(config_test::LastStderr(), "ERROR: Configuration file, Vexal2.ctl, is missing!\n");
+    EXPECT_TRUE(ScreenShows("ERROR: Configuration file, Vexal2.ctl, is missing!"));
+}
+
+TEST_F(ControlFileInCurrentDirectory, NameIsFoundWhateverItsCase) {
+    Write("VEXAL.CTL", "MAXTIME 7\r\n");
+    ReadControlFile("Vexal.ctl");
+    EXPECT_EQ(CallerInfo.MaxTime, 7);
+}
+
+TEST(SplitControlLine, WordsAndCount) {
+    ControlLine l = SplitControlLine("  port1   3f8  4 extra  ");
+    EXPECT_EQ(l.keyword.view(), "PORT1");
+    EXPECT_EQ(l.value1.view(), "3F8");
+    EXPECT_EQ(l.value2.view(), "4");
+    EXPECT_EQ(l.rest.view(), "3f8  4 extra");
+    EXPECT_EQ(l.wordCount, 3);
+    EXPECT_EQ(SplitControlLine("DIGI").wordCount, 1);
+    EXPECT_EQ(SplitControlLine("").wordCount, 0);
+    EXPECT_EQ(SplitControlLine("      ").wordCount, 0);
+    EXPECT_EQ(SplitControlLine("x;y").wordCount, 0);  // ";" as the second character
+    EXPECT_EQ(SplitControlLine("  ;").wordCount, 1);
+    EXPECT_EQ(SplitControlLine(std::string(200, 'k')).keyword.size(), 80u);
+}
+
+TEST(StartupError, BellsMessageBellsAndPause) {
+    crt::Reset();
+    systime::UseFakeClock(systime::TimeOfDay{10, 0, 0, 0});
+    testing::internal::CaptureStderr();
+    ShowStartupError("Something");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Something\n");
+    EXPECT_EQ(crt::RowText(1).substr(0, 16), "ERROR: Something");
+    EXPECT_EQ(crt::BellCount(), 4u);
+    EXPECT_EQ(crt::AbsoluteCursorY(), 2);  // the bells after it do not end a line
+    EXPECT_EQ(crt::AbsoluteCursorX(), 1);
+    EXPECT_EQ(systime::Milliseconds(), 10u * 3600 * 1000 + 2000);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include "config/dropfiles/readers.h"
+#include "config_test.h"
+
+namespace {
+
+using config_test::ConfigTest;
+using config_test::EndStatus;
+
+class Door32Sys : public ConfigTest {};
+
+void ExpectFixtureCaller() {
+    const CallerInfoRecord& c = CallerInfo;
+    EXPECT_FALSE(c.LocalMode);
+    EXPECT_EQ(c.Door32Line, InheritedLine::Raw);  // handle 0: standard input and output
+    EXPECT_EQ(c.Door32Handle, 0);
+    EXPECT_EQ(c.ComPort, 1);
+    EXPECT_EQ(c.BaudRate, 38400);
+    EXPECT_EQ(c.FirstName.view(), "HANNA");
+    EXPECT_EQ(c.LastName.view(), "ITO");
+    EXPECT_EQ(c.SecurityLevel, 30);
+    EXPECT_EQ(c.TimeLeft, 60);
+    EXPECT_EQ(c.Graphics, AnsiColor);
+    EXPECT_EQ(c.Node, 4);
+}
+
+TEST_F(Door32Sys, FixtureWithEitherLineEnd) {
+    for (const char* fixture : {"dropfiles/door32/", "dropfiles/door32-lf/"}) {
+        SCOPED_TRACE(fixture);
+        ResetCallerInfo();
+        CallerInfo.DropFilePath = config_test::Fixture(fixture);
+        ReadDoor32();
+        ExpectFixtureCaller();
+    }
+    EXPECT_TRUE(config_test::ScreenShows("Opening DOOR32.SYS"));
+}
+
+TEST_F(Door32Sys, Lines) {
+    auto line = [](InheritedLine kind, int handle) {
+        return [kind, handle] {
+            EXPECT_FALSE(CallerInfo.LocalMode);
+            EXPECT_EQ(CallerInfo.Door32Line, kind);
+            EXPECT_EQ(CallerInfo.Door32Handle, handle);
+            EXPECT_EQ(CallerInfo.ComPort, 1);
+        };
+    };
+    auto graphics = [](GraphicsLevel g) { return [g] { EXPECT_EQ(CallerInfo.Graphics, g); }; };
+    std::vector<DropCase> cases = {
+        {"local", {{1, "0"}, {2, "77777"}}, [] {
+             EXPECT_TRUE(CallerInfo.LocalMode);
+             EXPECT_EQ(CallerInfo.Door32Line, InheritedLine::None);
+             EXPECT_EQ(CallerInfo.ComPort, 0);
+         }},
+        {"serial on standard input", {{1, "1"}, {2, "0"}}, line(InheritedLine::Raw, 0)},
+        {"telnet on standard input is left to the BBS", {{1, "2"}, {2, "0"}}, line(InheritedLine::Raw, 0)},
+        {"telnet on its own descriptor", {{1, "2"}, {2, "2"}}, line(InheritedLine::Telnet, 2)},
+        {"a handle that is no number reads as 0", {{1, "2"}, {2, "stdio"}}, line(InheritedLine::Raw, 0)},
+        {"serial on its own descriptor", {{1, "1"}, {2, "1"}}, line(InheritedLine::Raw, 1)},
+        {"padded numbers", {{1, " 2 "}, {2, " 2"}, {3, "19200 "}}, [] {
+             EXPECT_EQ(CallerInfo.Door32Line, InheritedLine::Telnet);
+             EXPECT_EQ(CallerInfo.BaudRate, 19200);
+         }},
+        {"emulation 0", {{10, "0"}}, graphics(Plain)},
+        {"emulation 2", {{10, "2"}}, graphics(AnsiColor)},
+        {"emulation 3", {{10, "3"}}, graphics(Rip)},
+        {"emulation 4", {{10, "4"}}, graphics(AnsiColor)},
+        {"unknown emulation", {{10, "9"}}, graphics(Plain)},
+        {"node 0 keeps the command line's", {{11, "0"}}, [] { EXPECT_EQ(CallerInfo.Node, 7); }},
+        {"no node line", {}, [] { EXPECT_EQ(CallerInfo.Node, 7); }, 10},
+        {"node keeps 8 bits", {{11, "259"}}, [] { EXPECT_EQ(CallerInfo.Node, 3); }},
+    };
+    RunDropCases("dropfiles/door32/door32.sys", "DOOR32.SYS", ReadDoor32, cases, [] { CallerInfo.Node = 7; });
+}
+
+TEST_F(Door32Sys, HandleThatIsNotOpenEndsTheStart) {
+    std::vector<std::string> lines = config_test::FixtureLines("dropfiles/door32/door32.sys");
+    for (const char* handle : {"987654", "-1"}) {
+        SCOPED_TRACE(handle);
+        lines[0] = "2";
+        lines[1] = handle;
+        Write("door32.sys", config_test::JoinLines(lines));
+        crt::Reset();
+        EXPECT_EQ(EndStatus(ReadDoor32), 0);
+        std::string message = std::string("ERROR: DOOR32.SYS names handle ") + handle + ", which is not open";
+        EXPECT_TRUE(config_test::ScreenShows(message));
+        EXPECT_EQ(config_test::LastStderr(), message + "\n");
+    }
+}
+
+}  // namespace

@@ -1,41 +1,70 @@
-// Stand-in for the keyboard until the terminal view's own implementation replaces this file:
-// the key queue and the script backend that tests use.
 #include "platform/keyboard.h"
 
 #include <deque>
 
 #include "platform/event_wait.h"
 #include "platform/signals.h"
+#include "platform/systime.h"
 
 namespace keyboard {
 namespace {
 
 enum class Source { None, Terminal, Script };
+
 Source source = Source::None;
+TerminalReader reader = nullptr;
+std::uint64_t lastReadMs = 0;
+bool readOnce = false;
 std::deque<std::uint8_t> queue;
+
+void ReadTerminalNow() {
+    if (source == Source::Terminal && reader != nullptr) reader();
+}
+
+// Reading the terminal costs system calls; a key wait asks thousands of times a second.
+void ReadTerminalPaced() {
+    std::uint64_t now = systime::Milliseconds();
+    if (readOnce && now == lastReadMs) return;
+    readOnce = true;
+    lastReadMs = now;
+    ReadTerminalNow();
+}
 
 }  // namespace
 
 bool KeyPressed() {
     signals::CheckBreak();
-    if (queue.empty() && source == Source::Terminal) events::Poll();
+    if (queue.empty()) ReadTerminalPaced();
     return !queue.empty();
 }
 
 std::uint8_t ReadKey() {
     signals::CheckBreak();
-    while (queue.empty()) {
+    for (;;) {
+        if (!queue.empty()) {
+            std::uint8_t key = queue.front();
+            queue.pop_front();
+            return key;
+        }
         if (source == Source::Script) throw ScriptExhausted{};
-        events::Wait(events::IdleWaitMs);
+        ReadTerminalNow();
+        if (queue.empty()) events::Wait(events::IdleWaitMs);
         signals::CheckBreak();
     }
-    std::uint8_t key = queue.front();
-    queue.pop_front();
-    return key;
 }
 
-void UseTerminal() { source = Source::Terminal; }
-void UseNone() { source = Source::None; }
+void UseTerminal(TerminalReader readTerminal) {
+    source = Source::Terminal;
+    reader = readTerminal;
+    readOnce = false;
+}
+
+void UseNone() {
+    source = Source::None;
+    reader = nullptr;
+    queue.clear();
+}
+
 void UseScript() { source = Source::Script; }
 
 void Push(std::string_view keys) {
@@ -50,11 +79,9 @@ void PushExtended(std::uint8_t scanCode) {
 bool ScriptEmpty() { return queue.empty(); }
 
 void Enqueue(std::uint8_t key) { queue.push_back(key); }
+
 void EnqueueExtended(std::uint8_t scanCode) { PushExtended(scanCode); }
 
-void Reset() {
-    queue.clear();
-    source = Source::None;
-}
+void Reset() { UseNone(); }
 
 }  // namespace keyboard

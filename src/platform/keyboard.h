@@ -28,7 +28,12 @@ std::uint8_t ReadKey();
 
 // Where keys come from: the sysop's terminal (platform/view.h starts it), nowhere (a headless
 // screen, or the caller on standard input and output), or a script (tests).
-void UseTerminal();
+//
+// With the terminal, readTerminal takes what has arrived without waiting and hands it to
+// Enqueue. KeyPressed is called in tight loops, so it calls readTerminal at most once a
+// millisecond; the idle wait reads the terminal as soon as it is readable besides.
+using TerminalReader = void (*)();
+void UseTerminal(TerminalReader readTerminal);
 void UseNone();
 void UseScript();
 

@@ -17,6 +17,13 @@ struct Tone {
     bool operator==(const Tone&) const = default;
 };
 
+// A tone or a silence lasts from the call that starts it to the next call that changes it;
+// asking again for what is already sounding changes nothing. Durations come from
+// systime::Milliseconds(), so the fake clock gives exact ones.
+//
+// The host: when the environment variable VEXAL_TONE_LOG names a file, every tone and silence is
+// appended to it as a line "<hz> <ms>" (hz 0 for silence) once its duration is known: at the next
+// change, or at the end of the program, where the speaker is also switched off.
 void UseHost();
 void UseRecorder();
 // Tones and silences in order, each with the time until the next change (the last one up to now).

@@ -6,20 +6,28 @@
 
 namespace view {
 
-// Starts drawing on the terminal of standard input and output (or /dev/tty) and takes the local
-// keyboard from it; false, and headless, when there is no terminal.
+// Starts drawing on the terminal of standard input and output when both are terminals, else on
+// /dev/tty, and takes the local keyboard from it (keyboard::UseTerminal). The terminal goes into
+// raw mode: Ctrl-C, Ctrl-S and Ctrl-Q are keys, a lone Esc arrives after 25 ms. The screen is
+// drawn at the top left (cut on a smaller terminal) by every idle wait (events::Wait) when the
+// model changed, which also rings the terminal's bell for the bells written. When the terminal
+// goes away the view stops and signals::RaiseHangup() tells the program.
+// False, and headless, when there is no terminal or no usable terminal description.
+// Also registers the end hook that hands the terminal back on every way out of the program.
 bool StartTerminal();
-// No drawing and no local keys: the model is kept.
+// No drawing and no local keys: the model is kept (also what a failed StartTerminal leaves).
 void StartHeadless();
 bool TerminalActive();
 
-// Draws what changed in the model (also done by every wait).
+// Draws what changed in the model now (every wait does it anyway).
 void Refresh();
 
-// Gives the terminal back: raw mode off, the full-screen view ended, and what the working window
-// showed left on the terminal as plain lines. From then on every write to the model is printed as
-// a plain line as well, so the termination notice and an error report stay visible after the
-// program has ended. Also run at the very end of the program if nothing did it before.
+// Gives the terminal back: the full-screen view ended, raw mode off, the cursor visible. Then the
+// working window's rows 1..24 are printed as plain UTF-8 lines down to the last row that is not
+// blank, so the last picture stays on the terminal, and from then on every write to the model
+// is printed as a plain line as well (crt::SetPlainSink), so that the termination notice and an
+// error report stay visible after the program has ended. Local keys end here.
+// Runs once; the end hook runs it if nobody did. Headless, it prints nothing at all.
 void HandBack();
 
 void Reset();  // tests: no view

@@ -1,0 +1,25 @@
+// Code page 437, the PC's character set, and Unicode. The screen model and the caller's line
+// hold code page 437 bytes; a terminal shows Unicode and types Unicode.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cp437 {
+
+// The glyph the PC shows for each byte. Byte 0 shows as a blank; bytes 1..31 and 127 show as
+// the PC's pictures (smileys, card suits, arrows, the house), not as control codes.
+extern const char32_t Glyph[256];
+
+inline char32_t ToUnicode(std::uint8_t byte) { return Glyph[byte]; }
+
+// The byte for a typed character: ASCII (control codes included) is itself, everything else is
+// looked up among the glyphs of 128..255. The pictures of 1..31 and 127 are not taken back:
+// typed, they would turn into control keys. False when code page 437 has no such character.
+bool FromUnicode(char32_t codePoint, std::uint8_t& byte);
+
+// Appends the glyphs of the bytes to out, encoded in UTF-8.
+void AppendUtf8(std::string& out, std::string_view bytes);
+
+}  // namespace cp437

@@ -1,0 +1,93 @@
+#include "platform/speaker.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/dos_exit.h"
+#include "platform/pc_speaker.h"
+#include "platform/systime.h"
+
+namespace speaker {
+namespace {
+
+enum class Backend { Silent, Host, Recorder };
+
+// The tone now sounding (or the silence since the last tone) and when it began. Before the
+// first tone there is nothing to tell.
+struct Track {
+    bool open = false;
+    std::uint16_t hz = 0;
+    std::uint64_t sinceMs = 0;
+};
+
+Backend backend = Backend::Silent;
+Track track;
+std::vector<Tone> recorded;
+std::string logPath;  // VEXAL_TONE_LOG: each tone and silence as a line "<hz> <ms>"
+
+void AppendToLog(const Tone& tone) {
+    if (logPath.empty()) return;
+    if (std::FILE* f = std::fopen(logPath.c_str(), "a")) {
+        std::fprintf(f, "%u %lu\n", static_cast<unsigned>(tone.hz), static_cast<unsigned long>(tone.ms));
+        std::fclose(f);
+    }
+}
+
+void Ended(const Tone& tone) {
+    if (backend == Backend::Recorder) recorded.push_back(tone);
+    if (backend == Backend::Host) AppendToLog(tone);
+}
+
+Tone Current() {
+    return Tone{track.hz, static_cast<std::uint32_t>(systime::Milliseconds() - track.sinceMs)};
+}
+
+void Change(std::uint16_t hz) {
+    if (track.open ? hz == track.hz : hz == 0) return;  // no change, nothing to tell
+    if (track.open) Ended(Current());
+    track = Track{true, hz, systime::Milliseconds()};
+    if (backend == Backend::Host) pcspeaker::Tone(hz);
+}
+
+// The program is ending: the speaker must not go on sounding, and the last entry is complete.
+void AtEnd() {
+    if (backend != Backend::Host) return;
+    if (track.open) Ended(Current());
+    track = Track{};
+    pcspeaker::Close();
+}
+
+}  // namespace
+
+void Sound(std::uint16_t hz) { Change(hz); }
+void NoSound() { Change(0); }
+
+void UseHost() {
+    Reset();
+    backend = Backend::Host;
+    if (const char* path = std::getenv("VEXAL_TONE_LOG")) logPath = path;
+    pcspeaker::Open();
+    dos::AddEndHook(AtEnd);
+}
+
+void UseRecorder() {
+    Reset();
+    backend = Backend::Recorder;
+}
+
+std::vector<Tone> Recorded() {
+    std::vector<Tone> tones = recorded;
+    if (track.open) tones.push_back(Current());
+    return tones;
+}
+
+void Reset() {
+    pcspeaker::Close();
+    backend = Backend::Silent;
+    track = Track{};
+    recorded.clear();
+    logPath.clear();
+}
+
+}  // namespace speaker

@@ -1,0 +1,90 @@
+#include "platform/speaker.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "platform/dos_exit.h"
+#include "platform/event_wait.h"
+#include "platform/systime.h"
+
+namespace {
+
+using speaker::Tone;
+
+class Speaker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        events::Reset();
+        dos::ResetExit();
+        dos::UseTestEnd(true);
+        systime::UseFakeClock({12, 0, 0, 0});
+        speaker::UseRecorder();
+    }
+    void TearDown() override {
+        speaker::Reset();
+        dos::ResetExit();
+        systime::UseHostClock();
+    }
+};
+
+TEST_F(Speaker, TonesAndSilencesWithTheirDurations) {
+    speaker::Sound(1000);
+    systime::Delay(250);
+    speaker::NoSound();
+    systime::Delay(250);
+    EXPECT_EQ(speaker::Recorded(), (std::vector<Tone>{{1000, 250}, {0, 250}}));
+}
+
+TEST_F(Speaker, TheRightAnswerTune) {
+    for (auto [hz, ms] : {std::pair{1500, 100}, {1000, 50}, {1500, 100}, {1000, 50}}) {
+        speaker::Sound(static_cast<std::uint16_t>(hz));
+        systime::Delay(static_cast<std::uint32_t>(ms));
+    }
+    speaker::NoSound();
+    EXPECT_EQ(speaker::Recorded(), (std::vector<Tone>{{1500, 100}, {1000, 50}, {1500, 100}, {1000, 50}, {0, 0}}));
+}
+
+TEST_F(Speaker, OnlyChangesCount) {
+    speaker::NoSound();  // silent already: nothing to tell
+    systime::Delay(100);
+    speaker::Sound(800);
+    systime::Delay(100);
+    speaker::Sound(800);  // the same tone goes on
+    systime::Delay(50);
+    speaker::Sound(0);
+    speaker::NoSound();
+    systime::Delay(10);
+    EXPECT_EQ(speaker::Recorded(), (std::vector<Tone>{{800, 150}, {0, 10}}));
+}
+
+TEST_F(Speaker, TheHostLogsEveryToneOnceItsDurationIsKnown) {
+    std::string path = ::testing::TempDir() + "vexal_tone_log_" + std::to_string(std::random_device{}());
+    std::remove(path.c_str());
+    setenv("VEXAL_TONE_LOG", path.c_str(), 1);
+    speaker::UseHost();
+    unsetenv("VEXAL_TONE_LOG");
+    speaker::Sound(1000);
+    systime::Delay(250);
+    speaker::NoSound();
+    systime::Delay(250);
+    speaker::Sound(800);
+    systime::Delay(125);
+    auto log = [&] {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    EXPECT_EQ(log(), "1000 250\n0 250\n");
+    EXPECT_THROW(dos::Halt(0), dos::ProgramEnd);  // the end of the program completes the log
+    EXPECT_EQ(log(), "1000 250\n0 250\n800 125\n");
+    std::remove(path.c_str());
+}
+
+}  // namespace

@@ -11,7 +11,7 @@ namespace {
 
 pc::Registers Call(std::uint8_t interrupt, std::uint16_t ax) {
     pc::Registers r;
-    r.ax = ax;
+    r.AX = ax;
     pc::Intr(interrupt, r);
     return r;
 }
@@ -29,23 +29,23 @@ void DetectMultitasker() {
     bool os2 = false, desqview = false, windows = false, windowsNt = false;
     int trueMajor = 0;
 
-    const std::uint8_t major = Call(0x21, 0x3000).al();
+    const std::uint8_t major = Call(0x21, 0x3000).AL();
     if (major == 10 || major == 20) os2 = true;
     if (!os2) {
         pc::Registers r;
-        r.ax = 0x2B01;
-        r.cx = 0x4445;
-        r.dx = 0x5351;
+        r.AX = 0x2B01;
+        r.CX = 0x4445;
+        r.DX = 0x5351;
         pc::Intr(0x21, r);
-        desqview = r.al() != 0xFF;
+        desqview = r.AL() != 0xFF;
     }
     if (!desqview && !os2) {
-        const std::uint8_t al = Call(0x2F, 0x1600).al();
+        const std::uint8_t al = Call(0x2F, 0x1600).AL();
         windows = !(al == 0x00 || al == 0x01 || al == 0x80 || al == 0xFF);
         if (!windows && major >= 5 && major <= 9) {
             const pc::Registers r = Call(0x21, 0x3306);
-            trueMajor = r.bl();
-            windowsNt = r.bx == 0x3205;
+            trueMajor = r.BL();
+            windowsNt = r.BX == 0x3205;
         }
     }
     if (desqview)

@@ -32,9 +32,9 @@ bool SameName(const SaveRecord& a, const SaveRecord& b) { return a.PlayerName.vi
 
 bool ShareInstalled() {
     pc::Registers r;
-    r.ax = 0x1000;
+    r.AX = 0x1000;
     pc::Intr(0x2F, r);
-    return r.al() == 0xFF;
+    return r.AL() == 0xFF;
 }
 
 SaveRecord BuildCallerRecord() {

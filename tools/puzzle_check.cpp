@@ -234,7 +234,9 @@ void CheckRunsCovered(const Board& b, bool across, Diagnostics& out) {
             }
             int start = pos;
             bool touched = false;
-            while (pos <= 9 && open(pos)) touched = touched || covered[cell(pos++)];
+            for (; pos <= 9 && open(pos); ++pos) {
+                if (covered[cell(pos)]) touched = true;
+            }
             int length = pos - start;
             if (length >= 2 && !touched) {
                 int r = across ? line : start;

@@ -58,13 +58,17 @@ void ParseGridLine(std::string_view line, int lineNumber, int row, PuzzleSource&
         out.push_back({true, lineNumber,
                        where + " has " + std::to_string(line.size()) + " cells; it needs 9"});
     }
+    bool badCell = false;
     for (std::size_t c = 0; c < 9; ++c) {
         char ch = c < line.size() ? line[c] : SourceBlock;
         if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
         if (ch != SourceBlock && ch != SourceOpen && !(ch >= 'A' && ch <= 'Z')) {
-            out.push_back({true, lineNumber,
-                           where + ", column " + std::to_string(c + 1) + ": '" +
-                               std::string(1, ch) + "' is not a letter, '.' or '*'"});
+            if (!badCell) {  // one message a row is enough
+                out.push_back({true, lineNumber,
+                               where + ", column " + std::to_string(c + 1) + ": '" +
+                                   std::string(1, ch) + "' is not a letter, '.' or '*'"});
+            }
+            badCell = true;
             ch = SourceOpen;
         }
         p.Cells[row * 9 + c] = ch;

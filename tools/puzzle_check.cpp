@@ -48,20 +48,23 @@ void CheckLabel(const SourceClue& clue, Diagnostics& out) {
     char c = label[0];
     auto u = static_cast<unsigned char>(c);
     if (c >= 'A' && c <= 'Z') {
-        out.push_back({true, clue.Line,
-                       "label '" + label + "' is a capital; keys are turned to lower case, so "
-                       "it could never be chosen"});
+        out.push_back(
+            {true, clue.Line,
+             "label '" + label +
+                 "' is a capital; keys are turned to lower case, so it could never be chosen"});
     } else if (u <= ' ' || u == 127) {
         out.push_back({true, clue.Line, "the label is not a visible character"});
     } else if (c == SourceComment) {
         out.push_back({true, clue.Line, "label '#' would start a comment in a source"});
     } else if (c >= '1' && c <= '4') {
-        out.push_back({false, clue.Line,
-                       "label '" + label + "' is also a command key on the play screen (1 "
-                       "across, 2 down, 3 save, 4 quit)"});
+        out.push_back(
+            {false, clue.Line,
+             "label '" + label +
+                 "' is also a command key on the play screen (1 across, 2 down, 3 save, 4 quit)"});
     } else if (c == '!') {
-        out.push_back({false, clue.Line,
-                       "label '!' is the game's 'no key' mark; the clue still works, but avoid it"});
+        out.push_back(
+            {false, clue.Line,
+             "label '!' is the game's 'no key' mark; the clue still works, but avoid it"});
     }
 }
 
@@ -94,8 +97,8 @@ void CheckClueText(const SourceClue& clue, Diagnostics& out) {
     }
     if (t.size() > ClueTextField) {
         out.push_back({true, clue.Line,
-                       "clue text has " + std::to_string(t.size()) + " characters; the record "
-                       "holds " + std::to_string(ClueTextField)});
+                       "clue text has " + std::to_string(t.size()) +
+                           " characters; the record holds " + std::to_string(ClueTextField)});
     } else if (t.size() > ClueLineWidth) {
         out.push_back({false, clue.Line,
                        "clue text has " + std::to_string(t.size()) + " characters; beyond " +
@@ -110,9 +113,9 @@ void CheckClueText(const SourceClue& clue, Diagnostics& out) {
     }
     if (control) out.push_back({true, clue.Line, "clue text holds a control character"});
     if (beyondAscii) {
-        out.push_back({false, clue.Line,
-                       "clue text holds bytes beyond ASCII; the game shows them as PC "
-                       "code-page characters"});
+        out.push_back(
+            {false, clue.Line,
+             "clue text holds bytes beyond ASCII; the game shows them as PC code-page characters"});
     }
 }
 
@@ -179,8 +182,8 @@ void PlaceLetters(const SourceClue& clue, Board& b, Diagnostics& out) {
         }
         if (!b.Open(r, c)) {
             out.push_back({true, clue.Line,
-                           "letter " + std::to_string(i + 1) + " of " + a + " falls on a block at " +
-                               CellName(r, c)});
+                           "letter " + std::to_string(i + 1) + " of " + a +
+                               " falls on a block at " + CellName(r, c)});
             continue;
         }
         int at = CellIndex(r, c);

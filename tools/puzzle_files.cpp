@@ -119,9 +119,12 @@ PuzzleSource ReadPuzzleFiles(const std::vector<std::uint8_t>& grid,
         c.Column = r.Column;
         c.Label = AsWord(r.Label.view(), what + "'s label", notes);
         c.Answer = AsWord(r.Answer.view(), what + "'s answer", notes);
-        if (std::any_of(c.Answer.begin(), c.Answer.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; })) {
-            notes.push_back({false, 0, what + "'s answer " + c.Answer + " is not in capitals; the "
-                             "game never accepts it, a compiled one is in capitals"});
+        if (std::any_of(c.Answer.begin(), c.Answer.end(),
+                        [](char ch) { return ch >= 'a' && ch <= 'z'; })) {
+            notes.push_back({false, 0,
+                             what + "'s answer " + c.Answer +
+                                 " is not in capitals, so the game never accepts it; it is "
+                                 "written in capitals"});
         }
         c.ClueText = AsClueText(r.ClueText.view(), what + "'s text", notes);
         p.Clues.push_back(std::move(c));

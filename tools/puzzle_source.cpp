@@ -88,9 +88,9 @@ void ParseClueLine(std::string_view line, int lineNumber, PuzzleSource& p, Diagn
     clue.ClueText = Trim(rest);
 
     if (answer.empty()) {
-        out.push_back({true, lineNumber,
-                       "a clue line needs a label, a direction, a start cell, an answer and the "
-                       "clue text"});
+        out.push_back(
+            {true, lineNumber,
+             "a clue line needs a label, a direction, a start cell, an answer and the clue text"});
         return;
     }
     if (!ParseDirection(direction, clue.Across)) {
@@ -101,9 +101,9 @@ void ParseClueLine(std::string_view line, int lineNumber, PuzzleSource& p, Diagn
     std::size_t comma = cell.find(',');
     if (comma == std::string_view::npos || !ParseNumber(cell.substr(0, comma), clue.Row) ||
         !ParseNumber(cell.substr(comma + 1), clue.Column)) {
-        out.push_back({true, lineNumber,
-                       "start cell '" + std::string(cell) +
-                           "' is not written row,column (like 3,5)"});
+        out.push_back(
+            {true, lineNumber,
+             "start cell '" + std::string(cell) + "' is not written row,column (like 3,5)"});
         return;
     }
     p.Clues.push_back(std::move(clue));

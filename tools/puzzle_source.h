@@ -33,8 +33,8 @@ struct SourceClue {
 };
 
 struct PuzzleSource {
-    std::array<char, 81> Cells{};     // cell (r, c) at (r - 1) * 9 + (c - 1): block, open or letter
-    std::array<int, 9> GridLines{};   // the source line of each grid row
+    std::array<char, 81> Cells{};    // cell (r, c) at (r - 1) * 9 + (c - 1): block, open or letter
+    std::array<int, 9> GridLines{};  // the source line of each grid row
     std::vector<SourceClue> Clues;
 };
 

@@ -33,7 +33,8 @@ std::optional<std::string> ReadWholeFile(const fs::path& path) {
 
 bool WriteWholeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream o(path, std::ios::binary | std::ios::trunc);
-    o.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    o.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
     o.close();
     return !o.fail();
 }
@@ -129,8 +130,8 @@ int Compile(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (!ok) return 1;
     PuzzleFileBytes files = BuildPuzzleFiles(p);
     std::string base = "vexal" + std::to_string(*number);
-    for (const auto& [name, bytes] : {std::pair{base + ".ix", &files.Grid},
-                                      std::pair{base + ".dat", &files.Clues}}) {
+    for (const auto& [name, bytes] :
+         {std::pair{base + ".ix", &files.Grid}, std::pair{base + ".dat", &files.Clues}}) {
         if (!WriteWholeFile(dir / name, *bytes)) {
             err << (dir / name).string() << ": error: cannot write the file\n";
             return 1;
@@ -201,9 +202,9 @@ int Print(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     if (!grid || !clues) return 1;
 
     Diagnostics notes;
-    PuzzleSource p = ReadPuzzleFiles(std::vector<std::uint8_t>(grid->begin(), grid->end()),
-                                     std::vector<std::uint8_t>(clues->begin(), clues->end()),
-                                     notes);
+    PuzzleSource p =
+        ReadPuzzleFiles(std::vector<std::uint8_t>(grid->begin(), grid->end()),
+                        std::vector<std::uint8_t>(clues->begin(), clues->end()), notes);
     Report(err, base, notes);
     if (HasErrors(notes)) return 1;
 

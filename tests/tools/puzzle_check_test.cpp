@@ -1,10 +1,11 @@
 // What the puzzle compiler refuses and warns about, one small source per rule.
+#include "puzzle_check.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "puzzle_check.h"
 #include "puzzle_source.h"
 
 namespace {
@@ -45,9 +46,9 @@ Diagnostics CheckText(const std::string& source) {
 struct Case {
     const char* Name;
     std::string Text;
-    bool Error;          // the expected diagnostic is an error (else a warning)
+    bool Error;  // the expected diagnostic is an error (else a warning)
     int Line;
-    const char* Message; // a part of its text
+    const char* Message;  // a part of its text
 };
 
 const std::vector<Case> Cases = {
@@ -56,17 +57,15 @@ const std::vector<Case> Cases = {
      "runs off the grid after 3 letters"},
     {"AnswerCrossesABlock", Source(Rows, {"a across 1,1 CATS Pets that purr", Cow}), true, 10,
      "letter 4 of CATS falls on a block at 1,4"},
-    {"CrossingLettersDisagree", Source({"...******", ".********", ".********"},
-                                       {Cat, "a down 1,1 DOW Stock index"}),
-     true, 11,
+    {"CrossingLettersDisagree",
+     Source({"...******", ".********", ".********"}, {Cat, "a down 1,1 DOW Stock index"}), true, 11,
      "DOW puts 'D' at 1,1 where CAT (line 10) has 'C'"},
     {"AnswerDisagreesWithTheGrid", Source({"CAT******", "E********", "W********"}, {Cat, Cow}),
      true, 11, "COW puts 'O' at 2,1 where the grid (line 2) has 'E'"},
     {"CapitalLabel", Source(Rows, {"A across 1,1 CAT Pet that purrs", Cow}), true, 10,
      "label 'A' is a capital"},
     {"LabelAtTwoCells",
-     Source({"CAT*DOG**", "O********", "W********"},
-            {Cat, Cow, "a across 1,5 DOG Pet that barks"}),
+     Source({"CAT*DOG**", "O********", "W********"}, {Cat, Cow, "a across 1,5 DOG Pet that barks"}),
      true, 12, "label 'a' is already used for the clue at 1,1 (line 10)"},
     {"LabelOfTwoCharacters", Source(Rows, {"ab across 1,1 CAT Pet that purrs", Cow}), true, 10,
      "label 'ab' is longer than one character"},
@@ -76,20 +75,19 @@ const std::vector<Case> Cases = {
      "clue text has 46 characters; the record holds 45"},
     {"AnswerWithAHyphen", Source({"........."}, {"a across 1,1 X-RAYS Scans"}), true, 10,
      "answers are letters A to Z only"},
-    {"MoreThan40Clues", Source(Rows, Join({Cow}, Repeat(Cat, 40))), true, 50,
-     "at most 40 clues"},
+    {"MoreThan40Clues", Source(Rows, Join({Cow}, Repeat(Cat, 40))), true, 50, "at most 40 clues"},
     {"MoreThan20InOneDirection", Source(Rows, Join({Cat}, Repeat(Cow, 21))), true, 31,
      "at most 20 down clues fit the clue list"},
-    {"OpenCellCoveredByNoAnswer", Source({"CAT******", "O********", "W********", "****.****"},
-                                         {Cat, Cow}),
-     true, 4, "open cell 4,5 is covered by no answer"},
-    {"SameStartSameDirectionTwice", Source(Rows, {Cat, Cow, "b across 1,1 CAT Tiger, say"}),
-     true, 12, "another across clue starts at 1,1 (line 10)"},
+    {"OpenCellCoveredByNoAnswer",
+     Source({"CAT******", "O********", "W********", "****.****"}, {Cat, Cow}), true, 4,
+     "open cell 4,5 is covered by no answer"},
+    {"SameStartSameDirectionTwice", Source(Rows, {Cat, Cow, "b across 1,1 CAT Tiger, say"}), true,
+     12, "another across clue starts at 1,1 (line 10)"},
     {"StartCellOutsideTheGrid", Source(Rows, {Cat, Cow, "b down 0,1 COW Moo-er"}), true, 12,
      "start cell 0,1 is outside the grid"},
     {"NoClueText", Source(Rows, {"a across 1,1 CAT", Cow}), true, 10, "the clue has no text"},
-    {"ControlCharacterInText", Source(Rows, {"a across 1,1 CAT Pet\x01 that purrs", Cow}), true,
-     10, "control character"},
+    {"ControlCharacterInText", Source(Rows, {"a across 1,1 CAT Pet\x01 that purrs", Cow}), true, 10,
+     "control character"},
     // faults of form
     {"GridRowTooShort", Source({"CAT*****", "O********", "W********"}, {Cat, Cow}), true, 1,
      "grid row 1 has 8 cells; it needs 9"},
@@ -110,10 +108,12 @@ const std::vector<Case> Cases = {
      false, 10, "label '3' is also a command key"},
     {"LabelIsTheNoKeyMark", Source(Rows, {"! across 1,1 CAT Pet that purrs", "! down 1,1 COW Moo"}),
      false, 10, "label '!'"},
-    {"AnswerStartsInsideARun", Source({"SCAT*****"}, {"a across 1,1 SCAT Go away!", "b a 1,2 CAT Pet"}),
-     false, 11, "CAT starts inside a run of open cells (1,1 before it is open)"},
-    {"AnswerStopsInsideARun", Source({"SCAT*****"}, {"a across 1,2 CAT Pet", "b a 1,1 SCA Start of a word"}),
-     false, 11, "SCA stops inside a run of open cells (1,4 after it is open)"},
+    {"AnswerStartsInsideARun",
+     Source({"SCAT*****"}, {"a across 1,1 SCAT Go away!", "b a 1,2 CAT Pet"}), false, 11,
+     "CAT starts inside a run of open cells (1,1 before it is open)"},
+    {"AnswerStopsInsideARun",
+     Source({"SCAT*****"}, {"a across 1,2 CAT Pet", "b a 1,1 SCA Start of a word"}), false, 11,
+     "SCA stops inside a run of open cells (1,4 after it is open)"},
     {"RunWithoutAnswer", Source({"CAT******", "ARE******"}, {Cat, "b across 2,1 ARE Exist"}), false,
      1, "the down run of 2 open cells from 1,1 has no down answer"},
     {"TextBeyondAscii", Source(Rows, {"a across 1,1 CAT Caf\xe9 pet", Cow}), false, 10,

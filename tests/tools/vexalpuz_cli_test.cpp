@@ -1,5 +1,7 @@
 // The compiler's commands on real files: the bytes it writes, what it refuses, and printing a
 // pair back as a source that compiles to the same bytes.
+#include "vexalpuz_cli.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "vexalpuz_cli.h"
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -20,7 +20,8 @@ struct TempDir {
     fs::path Path;
     TempDir() {
         std::random_device rd;
-        Path = fs::temp_directory_path() / ("vexalpuz-test-" + std::to_string(rd()) + std::to_string(rd()));
+        Path = fs::temp_directory_path() /
+               ("vexalpuz-test-" + std::to_string(rd()) + std::to_string(rd()));
         fs::create_directories(Path);
     }
     ~TempDir() {
@@ -39,6 +40,11 @@ void Spit(const fs::path& p, const std::string& s) {
     o << s;
 }
 
+// A counted text as the records hold it: the length byte, then the text.
+std::string Counted(const std::string& text) {
+    return std::string(1, static_cast<char>(text.size())) + text;
+}
+
 struct Result {
     int Status;
     std::string Out;
@@ -51,17 +57,18 @@ Result Vexalpuz(const std::vector<std::string>& args) {
     return {status, out.str(), err.str()};
 }
 
-const std::string Rows = "CAT******\nO*R******\nW*Y******\n*********\n*********\n*********\n"
-                         "*********\n*********\n*********\n";
+const std::string Rows =
+    "CAT******\nO*R******\nW*Y******\n*********\n*********\n*********\n*********\n*********\n******"
+    "***\n";
 const std::string Small = Rows +
-                          "a across 1,1 CAT Pet that purrs\n"
-                          "a down   1,1 COW Farm animal that moos\n"
-                          "b down   1,3 TRY Attempt\n";
+                          "a across 1,1 CAT Pet that purrs\na down   1,1 COW Farm animal that "
+                          "moos\nb down   1,3 TRY Attempt\n";
 
 TEST(Vexalpuz, CompileWritesTheGridAndClueRecordsByteForByte) {
     TempDir d;
     Spit(d.Path / "small.txt", Small);
-    Result r = Vexalpuz({"compile", (d.Path / "small.txt").string(), "-o", d.Path.string(), "-n", "7"});
+    Result r =
+        Vexalpuz({"compile", (d.Path / "small.txt").string(), "-o", d.Path.string(), "-n", "7"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Err, "");
 
@@ -70,7 +77,8 @@ TEST(Vexalpuz, CompileWritesTheGridAndClueRecordsByteForByte) {
     for (int row = 1; row <= 9; ++row) {
         for (int col = 1; col <= 9; ++col) {
             char drawn = Rows[static_cast<std::size_t>((row - 1) * 10 + (col - 1))];
-            EXPECT_EQ(grid[static_cast<std::size_t>((row - 1) * 9 + (col - 1))], drawn == '*' ? 1 : 0)
+            EXPECT_EQ(grid[static_cast<std::size_t>((row - 1) * 9 + (col - 1))],
+                      drawn == '*' ? 1 : 0)
                 << row << "," << col;
         }
     }
@@ -79,28 +87,30 @@ TEST(Vexalpuz, CompileWritesTheGridAndClueRecordsByteForByte) {
     ASSERT_EQ(dat.size(), 3u * 64u);
     auto rec = [&](int k) { return dat.substr(static_cast<std::size_t>(k) * 64, 64); };
     std::string first = rec(0);
-    EXPECT_EQ(first[0], 1);                                   // across
+    EXPECT_EQ(first[0], 1);                                             // across
     EXPECT_EQ(first.substr(1, 4), std::string("\x01\x00\x01\x00", 4));  // row 1, column 1
-    EXPECT_EQ(first.substr(5, 2), "\x01" "a");
+    EXPECT_EQ(first.substr(5, 2), Counted("a"));
     EXPECT_EQ(first[7], 14);
     EXPECT_EQ(first.substr(8, 14), "Pet that purrs");
     EXPECT_EQ(first.substr(22, 31), std::string(31, '\0'));
-    EXPECT_EQ(first.substr(53, 4), "\x03" "CAT");
+    EXPECT_EQ(first.substr(53, 4), Counted("CAT"));
     EXPECT_EQ(first.substr(57, 6), std::string(6, '\0'));
     EXPECT_EQ(first[63], 0);  // unsolved
 
     EXPECT_EQ(rec(1)[0], 0);  // down
     std::string third = rec(2);
-    EXPECT_EQ(third.substr(1, 4), std::string("\x01\x00\x03\x00", 4));  // row 1, column 3, low byte first
-    EXPECT_EQ(third.substr(5, 2), "\x01" "b");
-    EXPECT_EQ(third.substr(53, 4), "\x03" "TRY");
+    EXPECT_EQ(third.substr(1, 4),
+              std::string("\x01\x00\x03\x00", 4));  // row 1, column 3, low byte first
+    EXPECT_EQ(third.substr(5, 2), Counted("b"));
+    EXPECT_EQ(third.substr(53, 4), Counted("TRY"));
 }
 
 TEST(Vexalpuz, TakesThePuzzleNumberFromTheFileName) {
     TempDir d;
     Spit(d.Path / "vexal12.txt", Small);
     Spit(d.Path / "notes.txt", Small);
-    EXPECT_EQ(Vexalpuz({"compile", (d.Path / "vexal12.txt").string(), "-o", d.Path.string()}).Status, 0);
+    EXPECT_EQ(
+        Vexalpuz({"compile", (d.Path / "vexal12.txt").string(), "-o", d.Path.string()}).Status, 0);
     EXPECT_TRUE(fs::exists(d.Path / "vexal12.ix"));
     EXPECT_TRUE(fs::exists(d.Path / "vexal12.dat"));
 
@@ -108,7 +118,8 @@ TEST(Vexalpuz, TakesThePuzzleNumberFromTheFileName) {
     EXPECT_EQ(none.Status, 1);
     EXPECT_NE(none.Err.find("give it with -n"), std::string::npos) << none.Err;
 
-    Result high = Vexalpuz({"compile", (d.Path / "vexal12.txt").string(), "-o", d.Path.string(), "-n", "51"});
+    Result high =
+        Vexalpuz({"compile", (d.Path / "vexal12.txt").string(), "-o", d.Path.string(), "-n", "51"});
     EXPECT_EQ(high.Status, 1);
     EXPECT_NE(high.Err.find("cannot be chosen"), std::string::npos) << high.Err;
     EXPECT_FALSE(fs::exists(d.Path / "vexal51.ix"));
@@ -133,11 +144,12 @@ TEST(Vexalpuz, RefusesABadSourceAndWritesNothing) {
 TEST(Vexalpuz, WarnsAndStillCompiles) {
     TempDir d;
     std::string src = (d.Path / "vexal4.txt").string();
-    Spit(src, Rows + "a across 1,1 CAT " + std::string(40, 'x') + "\na down 1,1 COW Moo\n"
-                     "3 down 1,3 TRY Attempt\n");
+    Spit(src, Rows + "a across 1,1 CAT " + std::string(40, 'x') +
+                  "\na down 1,1 COW Moo\n3 down 1,3 TRY Attempt\n");
     Result r = Vexalpuz({"compile", src, "-o", d.Path.string()});
     EXPECT_EQ(r.Status, 0);
-    EXPECT_NE(r.Err.find(src + ":10: warning: clue text has 40 characters"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find(src + ":10: warning: clue text has 40 characters"), std::string::npos)
+        << r.Err;
     EXPECT_NE(r.Err.find(src + ":12: warning: label '3'"), std::string::npos) << r.Err;
     EXPECT_TRUE(fs::exists(d.Path / "vexal4.dat"));
 }
@@ -151,7 +163,8 @@ TEST(Vexalpuz, PrintedSourceCompilesToTheSameBytes) {
     ASSERT_EQ(printed.Status, 0);
     EXPECT_EQ(printed.Err, "");  // nothing lost, and the checker has nothing to say
     Spit(b.Path / "vexal1.txt", printed.Out);
-    ASSERT_EQ(Vexalpuz({"compile", (b.Path / "vexal1.txt").string(), "-o", b.Path.string()}).Status, 0);
+    ASSERT_EQ(Vexalpuz({"compile", (b.Path / "vexal1.txt").string(), "-o", b.Path.string()}).Status,
+              0);
 
     EXPECT_EQ(Slurp(a.Path / "vexal1.ix"), Slurp(b.Path / "vexal1.ix"));
     EXPECT_EQ(Slurp(a.Path / "vexal1.dat"), Slurp(b.Path / "vexal1.dat"));
@@ -172,23 +185,23 @@ TEST(Vexalpuz, PrintTellsWhatASourceCannotHold) {
     grid[0] = 0;
     grid[1] = 2;  // open, but not as a compiled grid writes it
     std::string rec(64, '\0');
-    rec[0] = 5;                 // a direction the game lists nowhere
+    rec[0] = 5;  // a direction the game lists nowhere
     rec[1] = 1;
     rec[3] = 1;
     rec[5] = 1;
-    rec[6] = ' ';               // a label that cannot stand in a clue line
+    rec[6] = ' ';  // a label that cannot stand in a clue line
     rec[7] = 5;
     rec.replace(8, 5, " Pet ");
     rec[53] = 2;
     rec.replace(54, 2, "AB");
-    rec[63] = 1;                // solved
+    rec[63] = 1;  // solved
     Spit(d.Path / "vexal9.ix", grid);
     std::string down(64, '\0');  // crosses a block: the checker speaks up about the printed text
     down[1] = 1;
     down[3] = 1;
-    down.replace(5, 2, "\x01" "b");
-    down.replace(7, 4, "\x03" "Ode");
-    down.replace(53, 3, "\x02" "AZ");
+    down.replace(5, 2, Counted("b"));
+    down.replace(7, 4, Counted("Ode"));
+    down.replace(53, 3, Counted("AZ"));
     Spit(d.Path / "vexal9.dat", rec + down + "xyz");
 
     Result r = Vexalpuz({"print", d.Path.string(), "9"});

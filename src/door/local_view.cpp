@@ -1,0 +1,56 @@
+#include "door/local_view.h"
+
+#include <string>
+
+#include "config/caller_info.h"
+#include "platform/pc_bus.h"
+#include "platform/view.h"
+
+namespace {
+
+bool viewDecided = false;
+
+void StartTerminalView() {
+    viewDecided = true;
+    if (!view::StartTerminal()) view::StartHeadless();
+}
+
+// The host line of COM n as the sysop set it, or the door's own descriptor from DOOR32.SYS.
+std::string LineText(int com) {
+    const CallerInfoRecord& c = CallerInfo;
+    if (c.Door32Line != InheritedLine::None && com == c.ComPort) {
+        if (c.Door32Handle == 0) return "STDIO";
+        std::string handle = std::to_string(c.Door32Handle);
+        return c.Door32Line == InheritedLine::Telnet ? "SOCKET " + handle : "HANDLE " + handle;
+    }
+    std::string text = c.ComLine[static_cast<std::size_t>(com - 1)].str();
+    return text.empty() ? "/dev/ttyS" + std::to_string(com - 1) : text;
+}
+
+}  // namespace
+
+void StartLocalViewBeforeDropFile() {
+    viewDecided = false;
+    if (CallerInfo.BbsKind == BbsType::Local || CallerInfo.BbsKind == BbsType::Maintenance) StartTerminalView();
+}
+
+void AssignCallerLines() {
+    for (int com = 1; com <= 4; ++com) {
+        const auto i = static_cast<std::size_t>(com - 1);
+        pc::AssignLine(com, CallerInfo.PortBase[i], CallerInfo.PortIrq[i], LineText(com));
+    }
+}
+
+void StartLocalViewAfterDropFile() {
+    if (viewDecided) return;
+    const int com = CallerInfo.ComPort;
+    if (!CallerInfo.LocalMode && com >= 1 && com <= 4 && pc::LineIsStdio(com)) {
+        // The terminal of standard input and output is the caller's.
+        viewDecided = true;
+        view::StartHeadless();
+        return;
+    }
+    StartTerminalView();
+}
+
+void HandBackLocalView() { view::HandBack(); }

@@ -63,11 +63,21 @@ void PlaceChip(Com& c, std::uint16_t base, std::uint8_t irq) {
     UartChipReset(c.uart);
 }
 
+std::uint16_t drivenLines = 0;  // the IRQ lines the UARTs are wired to
+
+// A line shared by two UARTs is high while either asks.
 void UpdateInterruptLines() {
-    std::uint16_t levels = 0;
-    for (const Com& c : coms)
-        if (c.irq < 16 && UartChipInterrupt(c.uart)) levels = static_cast<std::uint16_t>(levels | (1u << c.irq));
-    for (std::uint8_t irq = 0; irq < 16; ++irq) PicSetLine(irq, (levels & (1u << irq)) != 0);
+    std::uint16_t wired = 0, levels = 0;
+    for (const Com& c : coms) {
+        if (c.irq >= 16) continue;
+        wired = static_cast<std::uint16_t>(wired | (1u << c.irq));
+        if (UartChipInterrupt(c.uart)) levels = static_cast<std::uint16_t>(levels | (1u << c.irq));
+    }
+    for (std::uint8_t irq = 0; irq < 16; ++irq) {
+        std::uint16_t bit = static_cast<std::uint16_t>(1u << irq);
+        if ((wired & bit) != 0 || (drivenLines & bit) != 0) PicSetLine(irq, (levels & bit) != 0);
+    }
+    drivenLines = wired;
 }
 
 // After anything moved: chips and lines exchange bytes, the interrupt lines follow, and a
@@ -84,10 +94,13 @@ void ServiceHosts() {
         if (c.connected) line::Service(c.line, 0, 0);
 }
 
-void AfterAccess() {
+// Before an access the chips see what the lines hold; after it they pass on what it changed.
+void BeforeAccess() {
     if (systime::FakeClock() || systime::Milliseconds() - lastHostService >= 1) ServiceHosts();
-    Settle();
+    for (Com& c : coms) UartChipPump(c.uart);
 }
+
+void AfterAccess() { Settle(); }
 
 int PrepareWait(void* context, short* events) {
     auto* side = static_cast<WaitSide*>(context);
@@ -157,6 +170,7 @@ std::string_view Trimmed(std::string_view s) {
 }  // namespace
 
 std::uint8_t In(std::uint16_t port) {
+    BeforeAccess();
     std::uint8_t value = 0xFF;
     if (IsPicPort(port)) {
         value = PicIn(port);
@@ -168,6 +182,7 @@ std::uint8_t In(std::uint16_t port) {
 }
 
 void Out(std::uint16_t port, std::uint8_t value) {
+    BeforeAccess();
     if (IsPicPort(port)) {
         PicOut(port, value);
     } else if (Com* c = ComAtPort(port)) {

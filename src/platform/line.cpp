@@ -224,6 +224,7 @@ void Flush(Line& l) {
             break;
         }
         done += static_cast<std::size_t>(n);
+        ++l.hostWrites;
     }
     if (l.hungUp) {
         l.out.clear();

@@ -52,6 +52,8 @@ struct Line {
     std::uint8_t format = 0x03;  // LCR bits 0..5
     bool dtr = false, rts = false;
 
+    std::uint64_t hostWrites = 0;  // write calls that moved bytes (for benchmarks)
+
     // Loopback (tests): what the UART sent, and the test's controls.
     std::string sent;
     bool stallOutput = false;

@@ -14,10 +14,8 @@ void ResetAnswers() { Answers = BiosAnswers{}; }
 
 namespace {
 
-void IdleWait() { events::Wait(events::IdleWaitMs); }
 
 void Video(Registers& r) {
-    Sti();
     if (r.AH() == 0x01) {
         crt::SetCursorShape(r.CH(), r.CL());
     } else if (r.AH() == 0x12 && r.BL() == 0x10) {
@@ -36,13 +34,17 @@ void Video(Registers& r) {
 
 void Equipment(Registers& r) { r.AX = Answers.Equipment; }
 
-void System(Registers& r) {
+// A time-slice release lets interrupts in while it waits.
+void IdleWait() {
     Sti();
+    events::Wait(events::IdleWaitMs);
+}
+
+void System(Registers& r) {
     if (r.AX == 0x1000) IdleWait();  // DESQview's give-up-time-slice
 }
 
 void Dos(Registers& r) {
-    Sti();
     switch (r.AH()) {
     case 0x25:
         SetVector(r.AL(), FarPointer{r.DS, r.DX});
@@ -71,13 +73,9 @@ void Dos(Registers& r) {
     }
 }
 
-void DosIdle(Registers&) {
-    Sti();
-    IdleWait();
-}
+void DosIdle(Registers&) { IdleWait(); }
 
 void Multiplex(Registers& r) {
-    Sti();
     switch (r.AX) {
     case 0x1000:
         r.AL() = Answers.ShareAl;

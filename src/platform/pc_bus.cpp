@@ -82,8 +82,13 @@ void UpdateInterruptLines() {
 
 // After anything moved: chips and lines exchange bytes, the interrupt lines follow, and a
 // pending interrupt is taken when the flag allows.
+void Pump() {
+    bool receive = InterruptsEnabled() || InHardwareInterrupt();
+    for (Com& c : coms) UartChipPump(c.uart, receive);
+}
+
 void Settle() {
-    for (Com& c : coms) UartChipPump(c.uart);
+    Pump();
     UpdateInterruptLines();
     DeliverPending();
 }
@@ -97,7 +102,7 @@ void ServiceHosts() {
 // Before an access the chips see what the lines hold; after it they pass on what it changed.
 void BeforeAccess() {
     if (systime::FakeClock() || systime::Milliseconds() - lastHostService >= 1) ServiceHosts();
-    for (Com& c : coms) UartChipPump(c.uart);
+    Pump();
 }
 
 void AfterAccess() { Settle(); }
@@ -128,9 +133,6 @@ void Connect(Com& c) {
         c.sides[i].sourceId = events::Add(events::Source{&c.sides[i], &PrepareWait, &ServiceWait});
     }
     dos::AddEndHook(&CloseLines);
-    // The first host read comes a moment later: the driver's opening reads of the receive
-    // register then find nothing of the caller's to throw away.
-    lastHostService = systime::Milliseconds();
     Settle();
 }
 

@@ -27,14 +27,17 @@ std::array<FarPointer, 256> PowerOnVectors() {
 
 std::array<FarPointer, 256> vectors = PowerOnVectors();
 bool interruptFlag = true;
+int hardwareDepth = 0;
 bool logging = false;
 std::vector<InterruptCall> callLog;
 
 void Take(int vector) {
     Handler handler = HandlerAt(vectors[static_cast<std::size_t>(vector)]);
     interruptFlag = false;
+    ++hardwareDepth;
     Registers scratch;
     if (handler != nullptr) handler(scratch);
+    --hardwareDepth;
     interruptFlag = true;
 }
 
@@ -80,6 +83,7 @@ void Sti() {
 }
 
 bool InterruptsEnabled() { return interruptFlag; }
+bool InHardwareInterrupt() { return hardwareDepth > 0; }
 
 void DeliverPending() {
     while (interruptFlag) {
@@ -104,6 +108,7 @@ void ClearInterruptLog() { callLog.clear(); }
 void ResetInterrupts() {
     vectors = PowerOnVectors();
     interruptFlag = true;
+    hardwareDepth = 0;
     logging = false;
     callLog.clear();
 }

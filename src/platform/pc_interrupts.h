@@ -36,6 +36,8 @@ void Intr(std::uint8_t number, Registers& regs);
 void Cli();
 void Sti();
 bool InterruptsEnabled();
+// Whether a hardware interrupt handler is running.
+bool InHardwareInterrupt();
 
 // Takes pending hardware interrupts while the flag is set (the bus calls it after each access).
 void DeliverPending();

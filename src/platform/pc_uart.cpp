@@ -101,7 +101,7 @@ void UartChipOut(Uart8250& uart, std::uint8_t offset, std::uint8_t value) {
         uart.thr = value;
         uart.lsr = static_cast<std::uint8_t>(uart.lsr & ~(LsrThre | LsrTemt));
         uart.threPending = false;
-        UartChipPump(uart);
+        UartChipPump(uart, false);
         return;
     case 1: {
         if (Dlab(uart)) {
@@ -133,11 +133,11 @@ void UartChipOut(Uart8250& uart, std::uint8_t offset, std::uint8_t value) {
     }
 }
 
-void UartChipPump(Uart8250& uart) {
+void UartChipPump(Uart8250& uart, bool receive) {
     line::ModemLines modem;
     if (uart.line != nullptr) {
         line::Line& l = *uart.line;
-        if ((uart.lsr & LsrDataReady) == 0) {
+        if (receive && (uart.lsr & LsrDataReady) == 0) {
             int byte = line::TakeByte(l);
             if (byte >= 0) {
                 uart.rbr = static_cast<std::uint8_t>(byte);

@@ -70,8 +70,11 @@ void UartChipReset(Uart8250& uart);
 std::uint8_t UartChipIn(Uart8250& uart, std::uint8_t offset);
 void UartChipOut(Uart8250& uart, std::uint8_t offset, std::uint8_t value);
 
-// Moves bytes and modem lines between the chip and its line's buffers (no host calls).
-void UartChipPump(Uart8250& uart);
+// Moves bytes and modem lines between the chip and its line's buffers (no host calls). With
+// receive false no new byte enters RBR: for the line, no time passes while the processor runs
+// with interrupts disabled outside an interrupt handler (a driver's opening reads of RBR then
+// throw nothing of the caller's away).
+void UartChipPump(Uart8250& uart, bool receive = true);
 
 // The IIR value the chip would give now (without the effect of reading it).
 std::uint8_t UartChipIdent(const Uart8250& uart);

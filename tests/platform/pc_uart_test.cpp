@@ -18,7 +18,6 @@ protected:
         systime::UseFakeClock({12, 0, 0, 0});
         signals::Reset();
         pc::Reset();
-        pc::Cli();  // these tests look at the chip; no handler is to take anything
         line = &pc::AssignLoopback(1, B, 4);
     }
     void TearDown() override {

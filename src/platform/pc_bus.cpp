@@ -100,8 +100,11 @@ void ServiceHosts() {
 }
 
 // Before an access the chips see what the lines hold; after it they pass on what it changed.
+// The host is not read inside an interrupt handler: a handler then works through what the line
+// already holds and ends, however fast the caller's side sends.
 void BeforeAccess() {
-    if (systime::FakeClock() || systime::Milliseconds() - lastHostService >= 1) ServiceHosts();
+    if (!InHardwareInterrupt() && (systime::FakeClock() || systime::Milliseconds() - lastHostService >= 1))
+        ServiceHosts();
     Pump();
 }
 

@@ -32,7 +32,7 @@ struct Uart8250 {
     std::uint8_t rbr = 0;
     std::uint8_t thr = 0;
     std::uint8_t ier = 0;
-    std::uint8_t lcr = 0;
+    std::uint8_t lcr = 0x03;  // 8 data bits, no parity, as the BIOS leaves the ports
     std::uint8_t mcr = 0;
     std::uint8_t lsr = 0x60;  // THRE and TEMT
     std::uint8_t msr = 0;

@@ -18,7 +18,7 @@ constexpr std::uint8_t IerThre = 0x02;
 constexpr std::uint8_t McrOn = 0x0B;       // DTR, RTS, OUT2
 
 // A safety net: a chip that never stops reporting events cannot hold the handler for ever.
-constexpr unsigned MaxEventsPerInterrupt = 65536;
+constexpr unsigned MaxEventsPerInterrupt = 1u << 20;
 
 bool InRange(std::uint8_t port) { return port >= 1 && port <= UartPortCount; }
 

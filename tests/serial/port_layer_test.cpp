@@ -81,6 +81,25 @@ TEST_F(PortLayerTest, ScreenfulGoesOutWholeAndInOrder) {
     EXPECT_EQ(line::LoopbackTakeSent(*com1), screen);
 }
 
+// A caller's side that never stops sending: every service of the line brings more bytes.
+int floodServices = 0;
+void Flood(line::Line& l) {
+    line::LoopbackInject(l, "ffff");
+    if (++floodServices == 300000) line::LoopbackSetCarrier(l, false);  // ends a hung test
+}
+
+TEST_F(PortLayerTest, OutputKeepsFlowingWhileTheCallerFloodsTheLine) {
+    OpenInternal(1, 115200);
+    floodServices = 0;
+    com1->onService = &Flood;
+    for (int i = 0; i < 10000; ++i) PortSend('o');
+    PortFlush();
+    pc::ServiceLines();
+    EXPECT_TRUE(PortCarrier());
+    EXPECT_EQ(line::LoopbackTakeSent(*com1), std::string(10000, 'o'));
+    EXPECT_TRUE(PortCharWaiting());
+}
+
 TEST_F(PortLayerTest, OpenClosesEveryOtherInternalPortFirst) {
     pc::AssignLoopback(3, 0x3E8, 4);
     ASSERT_TRUE(UartOpen(3, 16, 16));

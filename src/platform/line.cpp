@@ -31,16 +31,6 @@ const KindOps* OpsOf(Kind kind) {
     return nullptr;
 }
 
-bool IsStdioText(std::string_view text) {
-    constexpr std::string_view word = "STDIO";
-    if (text.size() != word.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 32) : text[i];
-        if (c != word[i]) return false;
-    }
-    return true;
-}
-
 std::map<int, termios> savedTerminals;
 
 bool InputDrained(const Line& l) { return l.inPos >= l.in.size(); }
@@ -114,10 +104,20 @@ void IgnoreBrokenPipe() {
     sigaction(SIGPIPE, &sa, nullptr);
 }
 
+bool NamesStdio(std::string_view text) {
+    constexpr std::string_view word = "STDIO";
+    if (text.size() != word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 32) : text[i];
+        if (c != word[i]) return false;
+    }
+    return true;
+}
+
 bool Open(Line& l, std::string_view text, std::string& reason) {
     Line fresh;
     fresh.name = std::string(text);
-    fresh.kind = IsStdioText(text) ? Kind::Stdio : Kind::Serial;
+    fresh.kind = NamesStdio(text) ? Kind::Stdio : Kind::Serial;
     if (!OpsOf(fresh.kind)->open(fresh, text, reason)) return false;
     l = std::move(fresh);
     return true;

@@ -63,6 +63,8 @@ struct Line {
 // Opens the host end the text names: "STDIO" (any letter case) or a device path. On failure the
 // line stays closed and reason holds the host's words ("Permission denied").
 bool Open(Line& line, std::string_view text, std::string& reason);
+// Whether the text names standard input and output.
+bool NamesStdio(std::string_view text);
 void OpenLoopback(Line& line);
 bool IsOpen(const Line& line);
 // Hands the remaining output to the host (waiting at most maxWaitMs for it to drain), puts the

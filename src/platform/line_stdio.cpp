@@ -31,8 +31,10 @@ bool StdioOpen(Line& l, std::string_view, std::string& reason) {
         return false;
     }
     IgnoreBrokenPipe();
-    savedInFlags = inFlags;
-    savedOutFlags = outFlags;
+    if (savedInFlags < 0) {  // a second port on standard input and output keeps the first's
+        savedInFlags = inFlags;
+        savedOutFlags = outFlags;
+    }
     fcntl(STDIN_FILENO, F_SETFL, inFlags | O_NONBLOCK);
     fcntl(STDOUT_FILENO, F_SETFL, outFlags | O_NONBLOCK);
     if (isatty(STDIN_FILENO)) SaveAndMakeRaw(STDIN_FILENO);

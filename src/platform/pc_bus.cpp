@@ -157,15 +157,6 @@ std::string LineText(const Com& c) {
     return "/dev/ttyS" + std::to_string(c.number - 1);
 }
 
-bool SameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
-        if (x != b[i]) return false;
-    }
-    return true;
-}
-
 std::string_view Trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
@@ -239,7 +230,7 @@ bool ConnectLine(std::uint16_t base) {
 
 bool LineIsStdio(int com) {
     if (!ValidCom(com)) return false;
-    return SameLetters(coms[static_cast<std::size_t>(com - 1)].text, "STDIO");
+    return line::NamesStdio(coms[static_cast<std::size_t>(com - 1)].text);
 }
 
 Uart8250& ComUart(int com) { return coms[static_cast<std::size_t>(ValidCom(com) ? com - 1 : 0)].uart; }

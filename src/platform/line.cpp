@@ -1,0 +1,280 @@
+#include "platform/line.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <map>
+
+#include "platform/line_kinds.h"
+#include "platform/signals.h"
+#include "platform/systime.h"
+
+namespace line {
+namespace {
+
+const KindOps* OpsOf(Kind kind) {
+    switch (kind) {
+    case Kind::Serial:
+        return &SerialOps;
+    case Kind::Stdio:
+        return &StdioOps;
+    case Kind::Loopback:
+        return &LoopbackOps;
+    case Kind::Closed:
+        break;
+    }
+    return nullptr;
+}
+
+std::map<int, termios> savedTerminals;
+
+bool InputDrained(const Line& l) { return l.inPos >= l.in.size(); }
+
+void ReadHost(Line& l, const KindOps& ops) {
+    std::array<unsigned char, InputCapacity> buffer;
+    while (!l.endOfInput && !l.hungUp) {
+        std::size_t held = l.in.size() - l.inPos;
+        if (held >= InputCapacity) return;
+        long n = ops.read(l, buffer.data(), InputCapacity - held);
+        if (n == IoWouldBlock) return;
+        if (n == 0 || n == IoHangup) {
+            l.endOfInput = true;
+            return;
+        }
+        if (l.inPos == l.in.size()) {
+            l.in.clear();
+            l.inPos = 0;
+        }
+        l.in.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+long FdRead(int fd, unsigned char* buffer, std::size_t size) {
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, size);
+        if (n >= 0) return static_cast<long>(n);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return IoWouldBlock;
+        return IoHangup;  // EIO from a pseudo-terminal whose other end closed, ECONNRESET, ...
+    }
+}
+
+long FdWrite(int fd, const unsigned char* buffer, std::size_t size) {
+    for (;;) {
+        ssize_t n = ::write(fd, buffer, size);
+        if (n >= 0) return static_cast<long>(n);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return IoWouldBlock;
+        return IoHangup;  // EPIPE, ECONNRESET, EIO
+    }
+}
+
+void SaveAndMakeRaw(int fd) {
+    termios t{};
+    if (tcgetattr(fd, &t) != 0) return;
+    savedTerminals.emplace(fd, t);
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;  // the door watches carrier itself, through the modem lines
+    t.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &t);
+}
+
+void RestoreTerminal(int fd, bool keepHangupOff) {
+    auto it = savedTerminals.find(fd);
+    if (it == savedTerminals.end()) return;
+    termios t = it->second;
+    if (keepHangupOff) t.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+    tcsetattr(fd, TCSADRAIN, &t);
+    savedTerminals.erase(it);
+}
+
+void IgnoreBrokenPipe() {
+    struct sigaction sa {};
+    sa.sa_handler = SIG_IGN;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGPIPE, &sa, nullptr);
+}
+
+bool NamesStdio(std::string_view text) {
+    constexpr std::string_view word = "STDIO";
+    if (text.size() != word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 32) : text[i];
+        if (c != word[i]) return false;
+    }
+    return true;
+}
+
+bool Open(Line& l, std::string_view text, std::string& reason) {
+    Line fresh;
+    fresh.name = std::string(text);
+    fresh.kind = NamesStdio(text) ? Kind::Stdio : Kind::Serial;
+    if (!OpsOf(fresh.kind)->open(fresh, text, reason)) return false;
+    l = std::move(fresh);
+    return true;
+}
+
+void OpenLoopback(Line& l) {
+    Line fresh;
+    fresh.name = "LOOPBACK";
+    fresh.kind = Kind::Loopback;
+    std::string unused;
+    LoopbackOps.open(fresh, fresh.name, unused);
+    l = std::move(fresh);
+}
+
+bool IsOpen(const Line& l) { return l.kind != Kind::Closed; }
+
+void Close(Line& l, int maxWaitMs) {
+    const KindOps* ops = OpsOf(l.kind);
+    if (ops == nullptr) return;
+    std::uint64_t deadline = systime::Milliseconds() + static_cast<std::uint64_t>(maxWaitMs > 0 ? maxWaitMs : 0);
+    for (;;) {
+        Flush(l);
+        if (l.out.empty() || l.hungUp || l.outFd < 0 || systime::FakeClock()) break;
+        std::uint64_t now = systime::Milliseconds();
+        if (now >= deadline) break;
+        pollfd p{l.outFd, POLLOUT, 0};
+        poll(&p, 1, static_cast<int>(deadline - now));
+    }
+    ops->close(l);
+    l = Line{};
+}
+
+int TakeByte(Line& l) {
+    if (InputDrained(l)) return -1;
+    auto byte = static_cast<unsigned char>(l.in[l.inPos++]);
+    if (InputDrained(l)) {
+        l.in.clear();
+        l.inPos = 0;
+    }
+    return byte;
+}
+
+std::uint8_t TakeLineErrors(Line& l) {
+    std::uint8_t errors = l.lineErrors;
+    l.lineErrors = 0;
+    return errors;
+}
+
+bool HasRoom(const Line& l) { return l.hungUp || l.out.size() < OutputCapacity; }
+
+void PutByte(Line& l, std::uint8_t byte) {
+    if (l.hungUp || l.kind == Kind::Closed) return;  // nobody is there to receive it
+    l.out.push_back(static_cast<char>(byte));
+    if (l.out.size() >= OutputCapacity) Flush(l);
+}
+
+ModemLines Modem(const Line& l) {
+    ModemLines m;
+    if (l.kind == Kind::Closed) return m;
+    if (l.hasModemLines) {
+        m = l.host;
+    } else {
+        m = ModemLines{true, true, true, false};  // a line without modem lines: carrier while open
+    }
+    if (l.hungUp || (l.endOfInput && InputDrained(l)) || signals::HangupSeen()) m.dcd = false;
+    return m;
+}
+
+std::uint32_t SpeedOfDivisor(std::uint16_t divisor) {
+    static constexpr std::array<std::uint32_t, 17> Rates{50,   75,   110,  134,   150,   200,   300,   600,  1200,
+                                                         1800, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+    if (divisor == 0) return 0;
+    std::uint32_t exact = 115200 / divisor;
+    std::uint32_t best = Rates[0];
+    for (std::uint32_t rate : Rates) {
+        auto distance = [exact](std::uint32_t r) { return r > exact ? r - exact : exact - r; };
+        if (distance(rate) <= distance(best)) best = rate;
+    }
+    return best;
+}
+
+void SetFormat(Line& l, std::uint16_t divisor, std::uint8_t lcr) {
+    std::uint32_t speed = SpeedOfDivisor(divisor);
+    if (speed != 0) l.speed = speed;
+    l.format = static_cast<std::uint8_t>(lcr & 0x3F);
+    if (const KindOps* ops = OpsOf(l.kind)) ops->applyFormat(l);
+}
+
+void SetControl(Line& l, bool dtr, bool rts) {
+    l.dtr = dtr;
+    l.rts = rts;
+    if (const KindOps* ops = OpsOf(l.kind)) ops->applyControl(l);
+}
+
+void Flush(Line& l) {
+    const KindOps* ops = OpsOf(l.kind);
+    if (ops == nullptr) return;
+    std::size_t done = 0;
+    while (done < l.out.size() && !l.hungUp) {
+        long n = ops->write(l, reinterpret_cast<const unsigned char*>(l.out.data()) + done, l.out.size() - done);
+        if (n == IoWouldBlock || n == 0) break;
+        if (n == IoHangup) {
+            l.hungUp = true;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+        ++l.hostWrites;
+    }
+    if (l.hungUp) {
+        l.out.clear();
+    } else {
+        l.out.erase(0, done);
+    }
+    l.outStalled = !l.out.empty();
+}
+
+void Service(Line& l, short inputReady, short outputReady) {
+    const KindOps* ops = OpsOf(l.kind);
+    if (ops == nullptr) return;
+    if (l.onService != nullptr) l.onService(l);
+    if (inputReady == 0 || (inputReady & (POLLIN | POLLHUP | POLLERR)) != 0) ReadHost(l, *ops);
+    // The reader of our output went away (a pipe or socket whose other end closed).
+    if ((outputReady & (POLLERR | POLLHUP)) != 0 && l.outFd != l.inFd) {
+        l.hungUp = true;
+        l.out.clear();
+    }
+    Flush(l);
+    if (l.hasModemLines) ops->readModem(l);
+}
+
+int WaitDescriptor(const Line& l, bool input, short* events) {
+    *events = 0;
+    if (l.hungUp) return -1;
+    bool wantOut = !l.out.empty();
+    if (input) {
+        if (l.inFd < 0) return -1;
+        if (!l.endOfInput && l.in.size() - l.inPos < InputCapacity) *events = POLLIN;
+        if (wantOut && l.outFd == l.inFd) *events = static_cast<short>(*events | POLLOUT);
+        return *events != 0 ? l.inFd : -1;
+    }
+    if (l.outFd < 0 || l.outFd == l.inFd || !wantOut) return -1;
+    *events = POLLOUT;
+    return l.outFd;
+}
+
+void LoopbackInject(Line& l, std::string_view bytes) { l.in.append(bytes); }
+
+std::string LoopbackTakeSent(Line& l) {
+    std::string sent;
+    sent.swap(l.sent);
+    return sent;
+}
+
+void LoopbackSetCarrier(Line& l, bool on) { l.host.dcd = on; }
+void LoopbackSetCts(Line& l, bool on) { l.host.cts = on; }
+void LoopbackSetModem(Line& l, ModemLines lines) { l.host = lines; }
+void LoopbackStall(Line& l, bool stalled) { l.stallOutput = stalled; }
+void LoopbackLineError(Line& l, std::uint8_t lsrBits) { l.lineErrors = static_cast<std::uint8_t>(l.lineErrors | lsrBits); }
+
+}  // namespace line

@@ -1,0 +1,105 @@
+// A host line: the Linux end of one COM port's cable. The UART model (platform/pc_uart.h) takes
+// received bytes from it one at a time and hands it the bytes it sends; the line talks to the
+// host in large reads and writes when it is serviced (at most about once a millisecond, at waits,
+// at flushes and when its output is full), never a system call per byte.
+//
+// Kinds: a serial device (termios speed and format from the UART's divisor and LCR, DTR and RTS
+// from its MCR, DCD, CTS, DSR and RI from the device's modem lines; a device without modem lines,
+// such as a pseudo-terminal, has carrier while its other end is open), standard input and output
+// (the caller as Linux BBS packages start doors), and a loopback for tests. Each kind is a small
+// table of functions (line_kinds.h), so more kinds slot in beside them.
+//
+// Hang-up: end of input, a hang-up seen by poll(), a broken pipe or reset connection on output,
+// and SIGHUP (platform/signals.h) each turn the carrier off for good. Bytes the caller sent before
+// an end of input are still delivered first. Input and output are binary: no echo, no line-end
+// translation; the host's settings are put back when the line closes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace line {
+
+enum class Kind : std::uint8_t { Closed, Serial, Stdio, Loopback };
+
+struct ModemLines {
+    bool dcd = false, cts = false, dsr = false, ri = false;
+};
+
+inline constexpr std::size_t OutputCapacity = 8192;
+inline constexpr std::size_t InputCapacity = 4096;
+
+struct Line {
+    Kind kind = Kind::Closed;
+    std::string name;  // as the sysop wrote it, for messages
+    int inFd = -1;
+    int outFd = -1;
+
+    std::string in;  // received from the host, not yet taken by the UART
+    std::size_t inPos = 0;
+    std::string out;  // collected for the host
+    bool outStalled = false;  // the host took no more at the last try
+    bool endOfInput = false;  // the far end closed; carrier goes once `in` is taken
+    bool hungUp = false;      // carrier gone for good
+    bool hasModemLines = false;
+    ModemLines host;  // the device's modem lines as last read (kinds with modem lines)
+    std::uint8_t lineErrors = 0;  // LSR error bits to show with the next byte
+
+    // What the UART last asked for.
+    std::uint32_t speed = 0;  // bits per second, 0 until a divisor is programmed
+    std::uint8_t format = 0x03;  // LCR bits 0..5
+    bool dtr = false, rts = false;
+
+    std::uint64_t hostWrites = 0;  // write calls that moved bytes (for benchmarks)
+
+    // Loopback (tests): what the UART sent, and the test's controls.
+    std::string sent;
+    bool stallOutput = false;
+    void (*onService)(Line& line) = nullptr;
+};
+
+// Opens the host end the text names: "STDIO" (any letter case) or a device path. On failure the
+// line stays closed and reason holds the host's words ("Permission denied").
+bool Open(Line& line, std::string_view text, std::string& reason);
+// Whether the text names standard input and output.
+bool NamesStdio(std::string_view text);
+void OpenLoopback(Line& line);
+bool IsOpen(const Line& line);
+// Hands the remaining output to the host (waiting at most maxWaitMs for it to drain), puts the
+// host's settings back and closes. Standard input and output stay open.
+void Close(Line& line, int maxWaitMs = 1000);
+
+// The UART side.
+int TakeByte(Line& line);  // the next received byte, or -1
+std::uint8_t TakeLineErrors(Line& line);
+bool HasRoom(const Line& line);
+void PutByte(Line& line, std::uint8_t byte);
+ModemLines Modem(const Line& line);
+void SetFormat(Line& line, std::uint16_t divisor, std::uint8_t lcr);
+void SetControl(Line& line, bool dtr, bool rts);
+
+// 115200 / divisor rounded to the nearest standard rate (0 for divisor 0).
+std::uint32_t SpeedOfDivisor(std::uint16_t divisor);
+
+// The host side. Service reads what has arrived, writes what is collected and reads the modem
+// lines; the ready arguments hold the poll() events seen on the input and output descriptors
+// (0 when not known).
+void Service(Line& line, short inputReady, short outputReady);
+// Writes what is collected, without waiting.
+void Flush(Line& line);
+// For the idle wait: the descriptor to watch on the input side (input: true) or the output side,
+// and the events wanted; -1 when nothing is to be watched there.
+int WaitDescriptor(const Line& line, bool input, short* events);
+
+// Loopback controls for tests.
+void LoopbackInject(Line& line, std::string_view bytes);
+std::string LoopbackTakeSent(Line& line);
+void LoopbackSetCarrier(Line& line, bool on);
+void LoopbackSetCts(Line& line, bool on);
+void LoopbackSetModem(Line& line, ModemLines lines);
+void LoopbackStall(Line& line, bool stalled);
+void LoopbackLineError(Line& line, std::uint8_t lsrBits);
+
+}  // namespace line

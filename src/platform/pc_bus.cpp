@@ -1,0 +1,268 @@
+#include "platform/pc_bus.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "platform/dos_exit.h"
+#include "platform/event_wait.h"
+#include "platform/pc_bios.h"
+#include "platform/pc_interrupts.h"
+#include "platform/pc_pic.h"
+#include "platform/systime.h"
+
+namespace pc {
+namespace {
+
+struct Com;
+
+struct WaitSide {
+    Com* com = nullptr;
+    bool input = true;
+    int sourceId = -1;
+};
+
+struct Com {
+    int number = 0;
+    std::uint16_t base = 0;
+    std::uint8_t irq = 0;
+    std::string text;  // empty: /dev/ttyS<number-1>
+    Uart8250 uart;
+    line::Line line;
+    bool connected = false;
+    std::array<WaitSide, 2> sides;
+};
+
+constexpr std::array<std::uint16_t, ComCount> DefaultBase{0x3F8, 0x2F8, 0x3E8, 0x2E8};
+constexpr std::array<std::uint8_t, ComCount> DefaultIrq{4, 3, 4, 3};
+
+std::array<Com, ComCount> PowerOnComs() {
+    std::array<Com, ComCount> all;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        all[i].number = static_cast<int>(i + 1);
+        all[i].base = all[i].uart.base = DefaultBase[i];
+        all[i].irq = all[i].uart.irq = DefaultIrq[i];
+    }
+    return all;
+}
+
+std::array<Com, ComCount> coms = PowerOnComs();
+std::uint64_t lastHostService = 0;
+
+Com* ComAtPort(std::uint16_t port) {
+    for (Com& c : coms)
+        if (port >= c.base && port < c.base + 8) return &c;
+    return nullptr;
+}
+
+void PlaceChip(Com& c, std::uint16_t base, std::uint8_t irq) {
+    c.base = base;
+    c.irq = irq;
+    c.uart.base = base;
+    c.uart.irq = irq;
+    UartChipReset(c.uart);
+}
+
+std::uint16_t drivenLines = 0;  // the IRQ lines the UARTs are wired to
+
+// A line shared by two UARTs is high while either asks.
+void UpdateInterruptLines() {
+    std::uint16_t wired = 0, levels = 0;
+    for (const Com& c : coms) {
+        if (c.irq >= 16) continue;
+        wired = static_cast<std::uint16_t>(wired | (1u << c.irq));
+        if (UartChipInterrupt(c.uart)) levels = static_cast<std::uint16_t>(levels | (1u << c.irq));
+    }
+    for (std::uint8_t irq = 0; irq < 16; ++irq) {
+        std::uint16_t bit = static_cast<std::uint16_t>(1u << irq);
+        if ((wired & bit) != 0 || (drivenLines & bit) != 0) PicSetLine(irq, (levels & bit) != 0);
+    }
+    drivenLines = wired;
+}
+
+// After anything moved: chips and lines exchange bytes, the interrupt lines follow, and a
+// pending interrupt is taken when the flag allows.
+void Pump() {
+    bool receive = InterruptsEnabled() || InHardwareInterrupt();
+    for (Com& c : coms) UartChipPump(c.uart, receive);
+}
+
+void Settle() {
+    Pump();
+    UpdateInterruptLines();
+    DeliverPending();
+}
+
+void ServiceHosts() {
+    lastHostService = systime::Milliseconds();
+    for (Com& c : coms)
+        if (c.connected) line::Service(c.line, 0, 0);
+}
+
+// Before an access the chips see what the lines hold; after it they pass on what it changed.
+// The host is not read inside an interrupt handler: a handler then works through what the line
+// already holds and ends, however fast the caller's side sends.
+void BeforeAccess() {
+    if (!InHardwareInterrupt() && (systime::FakeClock() || systime::Milliseconds() - lastHostService >= 1))
+        ServiceHosts();
+    Pump();
+}
+
+void AfterAccess() { Settle(); }
+
+int PrepareWait(void* context, short* events) {
+    auto* side = static_cast<WaitSide*>(context);
+    line::Line& l = side->com->line;
+    if (side->input) line::Flush(l);
+    return line::WaitDescriptor(l, side->input, events);
+}
+
+void ServiceWait(void* context, short ready) {
+    auto* side = static_cast<WaitSide*>(context);
+    if (side->input)
+        line::Service(side->com->line, ready, 0);
+    else if (ready != 0)
+        line::Service(side->com->line, 0, ready);
+    Settle();
+}
+
+void Connect(Com& c) {
+    c.connected = true;
+    c.uart.line = &c.line;
+    UartChipApplyLine(c.uart);
+    for (std::size_t i = 0; i < c.sides.size(); ++i) {
+        c.sides[i].com = &c;
+        c.sides[i].input = i == 0;
+        c.sides[i].sourceId = events::Add(events::Source{&c.sides[i], &PrepareWait, &ServiceWait});
+    }
+    dos::AddEndHook(&CloseLines);
+    Settle();
+}
+
+void Disconnect(Com& c) {
+    if (!c.connected) return;
+    for (WaitSide& side : c.sides) {
+        if (side.sourceId >= 0) events::Remove(side.sourceId);
+        side.sourceId = -1;
+    }
+    c.uart.line = nullptr;
+    c.connected = false;
+    line::Close(c.line);
+}
+
+bool ValidCom(int com) { return com >= 1 && com <= ComCount; }
+
+std::string LineText(const Com& c) {
+    if (!c.text.empty()) return c.text;
+    return "/dev/ttyS" + std::to_string(c.number - 1);
+}
+
+std::string_view Trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+std::uint8_t In(std::uint16_t port) {
+    BeforeAccess();
+    std::uint8_t value = 0xFF;
+    if (IsPicPort(port)) {
+        value = PicIn(port);
+    } else if (Com* c = ComAtPort(port)) {
+        value = UartChipIn(c->uart, static_cast<std::uint8_t>(port - c->base));
+    }
+    AfterAccess();
+    return value;
+}
+
+void Out(std::uint16_t port, std::uint8_t value) {
+    BeforeAccess();
+    if (IsPicPort(port)) {
+        PicOut(port, value);
+    } else if (Com* c = ComAtPort(port)) {
+        UartChipOut(c->uart, static_cast<std::uint8_t>(port - c->base), value);
+    }
+    AfterAccess();
+}
+
+void AssignLine(int com, std::uint16_t base, std::uint8_t irq, std::string_view text) {
+    if (!ValidCom(com)) return;
+    Com& c = coms[static_cast<std::size_t>(com - 1)];
+    Disconnect(c);
+    PlaceChip(c, base, irq);
+    c.text = std::string(Trimmed(text));
+    Settle();
+}
+
+line::Line& AssignLoopback(int com, std::uint16_t base, std::uint8_t irq) {
+    int index = ValidCom(com) ? com - 1 : 0;
+    Com& c = coms[static_cast<std::size_t>(index)];
+    AssignLine(index + 1, base, irq, "LOOPBACK");
+    line::OpenLoopback(c.line);
+    Connect(c);
+    return c.line;
+}
+
+bool ConnectLine(std::uint16_t base) {
+    Com* found = nullptr;
+    for (Com& c : coms)
+        if (c.base == base) {
+            found = &c;
+            break;
+        }
+    if (found == nullptr) {
+        std::fprintf(stderr, "vexal: no COM port is set at base address %Xh\n", base);
+        return false;
+    }
+    if (found->connected) return true;
+    std::string text = LineText(*found);
+    std::string reason;
+    if (!line::Open(found->line, text, reason)) {
+        std::fprintf(stderr, "vexal: cannot open %s for COM%d: %s\n", text.c_str(), found->number, reason.c_str());
+        std::fflush(stderr);
+        return false;
+    }
+    Connect(*found);
+    return true;
+}
+
+bool LineIsStdio(int com) {
+    if (!ValidCom(com)) return false;
+    return line::NamesStdio(coms[static_cast<std::size_t>(com - 1)].text);
+}
+
+Uart8250& ComUart(int com) { return coms[static_cast<std::size_t>(ValidCom(com) ? com - 1 : 0)].uart; }
+line::Line& ComLine(int com) { return coms[static_cast<std::size_t>(ValidCom(com) ? com - 1 : 0)].line; }
+
+void ServiceLines() {
+    ServiceHosts();
+    Settle();
+}
+
+void CloseLines() {
+    for (Com& c : coms) Disconnect(c);
+}
+
+void ResetBus() {
+    for (std::size_t i = 0; i < coms.size(); ++i) {
+        Com& c = coms[i];
+        Disconnect(c);
+        c.number = static_cast<int>(i + 1);
+        c.text.clear();
+        c.uart = Uart8250{};
+        c.line = line::Line{};
+        PlaceChip(c, DefaultBase[i], DefaultIrq[i]);
+    }
+    UpdateInterruptLines();
+}
+
+void Reset() {
+    ResetInterrupts();
+    ResetBus();
+    ResetPic();
+    ResetAnswers();
+}
+
+}  // namespace pc

@@ -1,0 +1,63 @@
+// The virtual PC's I/O port bus and its serial ports.
+//
+// In and Out reach the 8259 pair (20h/21h, A0h/A1h) and an 8250 at the base address of each COM
+// port; every other port reads FFh and ignores writes. After each access the UARTs exchange bytes
+// with their host lines, the interrupt lines are brought up to date, and a pending interrupt is
+// taken when the interrupt flag is set. The host lines are serviced at most about once a
+// millisecond from the bus (every access with the fake clock, where lines are loopbacks), and at
+// once when the idle wait saw one of their descriptors ready.
+//
+// Lines: COM1..COM4 each have a base address, an IRQ line and the text of their host line (a
+// device path or STDIO; empty: /dev/ttyS0..3). Door start-up assigns them from the caller record;
+// the UART driver connects the line of a base address when it opens that port. A line stays
+// connected until the program ends, so the modem keeps the call after the port is closed; its
+// settings are put back through the exit chain's end hooks.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/line.h"
+#include "platform/pc_uart.h"
+
+namespace pc {
+
+inline constexpr int ComCount = 4;
+
+std::uint8_t In(std::uint16_t port);
+void Out(std::uint16_t port, std::uint8_t value);
+
+// Puts COM com (1..4) at base with its IRQ and names its host line. A line already connected
+// for that port is closed first.
+void AssignLine(int com, std::uint16_t base, std::uint8_t irq, std::string_view text);
+// Tests: COM com's host line is a loopback, connected at once.
+line::Line& AssignLoopback(int com, std::uint16_t base, std::uint8_t irq);
+
+// Opens the host line of the COM port at base unless it is open already. On failure writes the
+// host's reason to standard error ("vexal: cannot open /dev/ttyS0 for COM1: Permission denied")
+// and returns false.
+bool ConnectLine(std::uint16_t base);
+
+// Whether COM com's line is the program's standard input and output (the door then keeps the
+// local screen headless and never reads the local keyboard).
+bool LineIsStdio(int com);
+
+// The chip and line of COM com (tests, and the later line kinds).
+Uart8250& ComUart(int com);
+line::Line& ComLine(int com);
+
+// Services every connected line now (reads, writes, modem lines) and takes pending interrupts.
+void ServiceLines();
+
+// Closes every connected line, putting the host's settings back (the end hook does this).
+void CloseLines();
+
+// Back to start: COM1..COM4 at 3F8h/4, 2F8h/3, 3E8h/4, 2E8h/3 on /dev/ttyS0..3, not connected,
+// chips at power-on state.
+void ResetBus();
+
+// The whole virtual PC back to start: bus, controllers, vectors, interrupt flag, the BIOS and DOS
+// answers. Tests start from here.
+void Reset();
+
+}  // namespace pc

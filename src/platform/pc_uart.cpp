@@ -1,0 +1,177 @@
+#include "platform/pc_uart.h"
+
+#include "platform/line.h"
+
+namespace pc {
+namespace {
+
+constexpr std::uint8_t IerReceived = 0x01;
+constexpr std::uint8_t IerThre = 0x02;
+constexpr std::uint8_t IerLineStatus = 0x04;
+constexpr std::uint8_t IerModem = 0x08;
+
+bool Dlab(const Uart8250& uart) { return (uart.lcr & 0x80) != 0; }
+
+std::uint16_t Divisor(const Uart8250& uart) { return static_cast<std::uint16_t>(uart.dlm << 8 | uart.dll); }
+
+void TellFormat(Uart8250& uart) {
+    if (uart.line == nullptr) return;
+    std::uint16_t divisor = Divisor(uart);
+    std::uint8_t format = static_cast<std::uint8_t>(uart.lcr & 0x3F);
+    if (divisor == uart.appliedDivisor && format == uart.appliedFormat) return;
+    uart.appliedDivisor = divisor;
+    uart.appliedFormat = format;
+    line::SetFormat(*uart.line, divisor, format);
+}
+
+void TellControl(Uart8250& uart) {
+    if (uart.line == nullptr) return;
+    std::uint8_t control = static_cast<std::uint8_t>(uart.mcr & (McrDtr | McrRts));
+    if (control == uart.appliedControl) return;
+    uart.appliedControl = control;
+    line::SetControl(*uart.line, (control & McrDtr) != 0, (control & McrRts) != 0);
+}
+
+std::uint8_t ModemBits(const line::ModemLines& m) {
+    return static_cast<std::uint8_t>((m.cts ? MsrCts : 0) | (m.dsr ? MsrDsr : 0) | (m.ri ? MsrRi : 0) |
+                                     (m.dcd ? MsrDcd : 0));
+}
+
+}  // namespace
+
+void UartChipReset(Uart8250& uart) {
+    Uart8250 fresh;
+    fresh.base = uart.base;
+    fresh.irq = uart.irq;
+    fresh.line = uart.line;
+    uart = fresh;
+}
+
+std::uint8_t UartChipIdent(const Uart8250& uart) {
+    if ((uart.ier & IerLineStatus) != 0 && (uart.lsr & LsrErrors) != 0) return 0x06;
+    if ((uart.ier & IerReceived) != 0 && (uart.lsr & LsrDataReady) != 0) return 0x04;
+    if ((uart.ier & IerThre) != 0 && uart.threPending) return 0x02;
+    if ((uart.ier & IerModem) != 0 && (uart.msr & MsrDeltas) != 0) return 0x00;
+    return 0x01;
+}
+
+bool UartChipInterrupt(const Uart8250& uart) {
+    return (uart.mcr & McrOut2) != 0 && (UartChipIdent(uart) & 0x01) == 0;
+}
+
+std::uint8_t UartChipIn(Uart8250& uart, std::uint8_t offset) {
+    switch (offset & 7) {
+    case 0:
+        if (Dlab(uart)) return uart.dll;
+        uart.lsr = static_cast<std::uint8_t>(uart.lsr & ~LsrDataReady);
+        return uart.rbr;
+    case 1:
+        return Dlab(uart) ? uart.dlm : uart.ier;
+    case 2: {
+        std::uint8_t ident = UartChipIdent(uart);
+        if (ident == 0x02) uart.threPending = false;
+        return static_cast<std::uint8_t>(ident | (uart.fifoBitsInIir ? 0xC0 : 0x00));
+    }
+    case 3:
+        return uart.lcr;
+    case 4:
+        return uart.mcr;
+    case 5: {
+        std::uint8_t value = uart.lsr;
+        uart.lsr = static_cast<std::uint8_t>(uart.lsr & ~LsrErrors);
+        return value;
+    }
+    case 6: {
+        std::uint8_t value = uart.msr;
+        uart.msr = static_cast<std::uint8_t>(uart.msr & ~MsrDeltas);
+        return value;
+    }
+    default:
+        return uart.scratch;
+    }
+}
+
+void UartChipOut(Uart8250& uart, std::uint8_t offset, std::uint8_t value) {
+    switch (offset & 7) {
+    case 0:
+        if (Dlab(uart)) {
+            uart.dll = value;
+            return;
+        }
+        uart.thr = value;
+        uart.lsr = static_cast<std::uint8_t>(uart.lsr & ~(LsrThre | LsrTemt));
+        uart.threPending = false;
+        UartChipPump(uart, false);
+        return;
+    case 1: {
+        if (Dlab(uart)) {
+            uart.dlm = value;
+            return;
+        }
+        std::uint8_t old = uart.ier;
+        uart.ier = static_cast<std::uint8_t>(value & 0x0F);
+        // Switching the THRE interrupt on while the holding register is empty raises it.
+        if ((old & IerThre) == 0 && (uart.ier & IerThre) != 0 && (uart.lsr & LsrThre) != 0) uart.threPending = true;
+        return;
+    }
+    case 2:  // a 16550's FIFO control register; a 16450 has none
+        return;
+    case 3:
+        uart.lcr = value;
+        if (!Dlab(uart)) TellFormat(uart);
+        return;
+    case 4:
+        uart.mcr = static_cast<std::uint8_t>(value & 0x1F);
+        TellControl(uart);
+        return;
+    case 5:  // LSR and MSR are read only
+    case 6:
+        return;
+    default:
+        uart.scratch = value;
+        return;
+    }
+}
+
+void UartChipPump(Uart8250& uart, bool receive) {
+    line::ModemLines modem;
+    if (uart.line != nullptr) {
+        line::Line& l = *uart.line;
+        if (receive && (uart.lsr & LsrDataReady) == 0) {
+            int byte = line::TakeByte(l);
+            if (byte >= 0) {
+                uart.rbr = static_cast<std::uint8_t>(byte);
+                uart.lsr = static_cast<std::uint8_t>(uart.lsr | LsrDataReady | (line::TakeLineErrors(l) & LsrErrors));
+            }
+        }
+        if ((uart.lsr & LsrThre) == 0 && line::HasRoom(l)) {
+            line::PutByte(l, uart.thr);
+            uart.lsr = static_cast<std::uint8_t>(uart.lsr | LsrThre | LsrTemt);
+            uart.threPending = true;
+        }
+        modem = line::Modem(l);
+    } else if ((uart.lsr & LsrThre) == 0) {  // no cable: the byte goes nowhere
+        uart.lsr = static_cast<std::uint8_t>(uart.lsr | LsrThre | LsrTemt);
+        uart.threPending = true;
+    }
+    std::uint8_t now = ModemBits(modem);
+    std::uint8_t before = static_cast<std::uint8_t>(uart.msr & 0xF0);
+    if (now == before) return;
+    std::uint8_t changed = static_cast<std::uint8_t>(now ^ before);
+    std::uint8_t deltas = 0;
+    if ((changed & MsrCts) != 0) deltas |= 0x01;
+    if ((changed & MsrDsr) != 0) deltas |= 0x02;
+    if ((before & MsrRi) != 0 && (now & MsrRi) == 0) deltas |= 0x04;  // trailing edge of ring
+    if ((changed & MsrDcd) != 0) deltas |= 0x08;
+    uart.msr = static_cast<std::uint8_t>(now | (uart.msr & MsrDeltas) | deltas);
+}
+
+void UartChipApplyLine(Uart8250& uart) {
+    uart.appliedDivisor = 0xFFFF;
+    uart.appliedFormat = 0xFF;
+    uart.appliedControl = 0xFF;
+    TellFormat(uart);
+    TellControl(uart);
+}
+
+}  // namespace pc

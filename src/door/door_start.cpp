@@ -101,7 +101,7 @@ void DoorStart(std::string_view controlFileName) {
         else
             PortUseInternal();
         OpenPort();
-        if (!PortOpenOk) StartFailed();
+        if (!PortLayer.PortOpenOk) StartFailed();
     }
 
     if (CallerInfo.ForceRip && CallerInfo.LocalMode) CallerInfo.Graphics = Rip;

@@ -74,6 +74,12 @@ class Tmux:
     def text(self):
         return "\n".join(self.screen())
 
+    def cursor(self):
+        """The cursor as (column, row), counted from 1."""
+        out = subprocess.run(["tmux", "display-message", "-p", "-t", self.name, "#{cursor_x} #{cursor_y}"],
+                             check=True, capture_output=True, text=True).stdout.split()
+        return int(out[0]) + 1, int(out[1]) + 1
+
     def wait_text(self, needle, timeout=10.0):
         return wait_for(lambda: needle in self.text(), timeout, what=f"{needle!r} on the sysop's screen\n" +
                         self.text())

@@ -37,21 +37,26 @@ def test_puzzle_number_prompt_refusals_and_tones(tmux_door, game, tmp_path):
     door = start_local(tmux_door, game, env={"VEXAL_TONE_LOG": str(tones)})
     door.type("3")
     door.wait_text("Enter Puzzle Number between 1..50 :")
+    prompt_end = (4 + len("Enter Puzzle Number between 1..50 : "), 20)
+    wait_for(lambda: door.cursor() == prompt_end, what="the cursor after the prompt")
     for refused in ("0", "51", ""):
         door.type(refused)
+        wait_for(lambda: door.cursor() == (prompt_end[0] + len(refused), 20), what="the echo")
         door.keys("Enter")
-        wait_for(lambda: row(door, 20).rstrip().endswith("Enter Puzzle Number between 1..50 :"),
-                 what="the prompt again")
+        # The prompt is written again and the cursor stands after it, waiting for a number.
+        wait_for(lambda: door.cursor() == prompt_end, what="the prompt again")
+        assert "Current selectected puzzle" not in row(door, 20)
     door.type("49")
     door.keys("Enter")
     door.wait_text("Selected puzzle 49 does not seem to exist!")
     wait_for(lambda: "Current selectected puzzle : 1" in row(door, 20), what="the old selection back")
     assert "exist" not in row(door, 20)
+    # Each tone and silence is logged once its length is known (the last silence at the next sound).
     lines = wait_for(lambda: [l.split() for l in tones.read_text().splitlines()] if tones.exists() else None,
                      what="tones")
-    heard = [(int(hz), int(ms)) for hz, ms in lines[:6]]
-    assert [hz for hz, _ in heard] == [1000, 0, 800, 0, 1000, 0]
-    assert all(240 <= ms <= 400 for _, ms in heard[:5])
+    heard = [(int(hz), int(ms)) for hz, ms in lines[:5]]
+    assert [hz for hz, _ in heard] == [1000, 0, 800, 0, 1000]
+    assert all(240 <= ms <= 400 for _, ms in heard)
 
 
 def test_about_screen_waits_for_enter(tmux_door, game):

@@ -1,0 +1,136 @@
+#include "door/door_input.h"
+
+#include "door/door_state.h"
+#include "support/door_test_bed.h"
+
+namespace {
+
+class DoorInput : public DoorTestBed {
+protected:
+    void SetUp() override {
+        DoorTestBed::SetUp();
+        CallerInfo.StatusLine = false;
+        RemoteCaller();
+        CallerInfo.AnsiEnabled = true;
+    }
+};
+
+TEST_F(DoorInput, ControlKeysAOrNNeverReachTheProgram) {
+    CallerTypes("\x01\x0e\x03");
+    char key = 0;
+    DoorReadKey(key);
+    EXPECT_EQ(key, 3);
+    EXPECT_TRUE(DoorState.LastKeyRemote);
+    keyboard::Push("\x01x");
+    DoorReadKey(key);
+    EXPECT_EQ(key, 'x');
+    EXPECT_FALSE(DoorState.LastKeyRemote);
+}
+
+TEST_F(DoorInput, FilteredKeysBecomeDots) {
+    const struct {
+        char in, out;
+    } cases[] = {{'\b', '\b'}, {'\t', '\t'}, {'\r', '\r'}, {' ', ' '}, {'~', '~'}, {'\x1b', '.'}, {'\x7f', '.'}, {'\xe9', '.'}};
+    for (const auto& c : cases) {
+        keyboard::Push(std::string(1, c.in));
+        char key = 0;
+        DoorReadKeyFiltered(key);
+        EXPECT_EQ(key, c.out) << int(static_cast<unsigned char>(c.in));
+    }
+}
+
+TEST_F(DoorInput, LineWithBackspaceEchoesAndEnds) {
+    CallerTypes("\bab\bc\r");
+    Text line;
+    DoorReadLine(line);
+    EXPECT_EQ(line.view(), "ac");
+    EXPECT_EQ(Sent(), "ab\b \bc\r\n");  // the first backspace, on an empty line, echoes nothing
+}
+
+TEST_F(DoorInput, StackedAnswersFeedTheNextInputsAtOnce) {
+    CallerTypes("one;two;three\r");
+    Text text;
+    DoorReadLine(text);
+    EXPECT_EQ(text.view(), "one");
+    EXPECT_EQ(Sent(), "one;two;three\r\n");
+    DoorReadLine(text);
+    EXPECT_EQ(text.view(), "two");
+    EXPECT_EQ(Sent(), "two\r\n");
+    DoorReadField(text, 9, true);  // a stacked entry: bright white, no box, no line end
+    EXPECT_EQ(text.view(), "three");
+    EXPECT_EQ(Sent(), "\x1b[1;37mthree\x1b[0m");
+    EXPECT_TRUE(DoorState.Stacked.empty());
+}
+
+TEST_F(DoorInput, TakeStackedEntrySplitsAtTheFirstSemicolonOnly) {
+    DoorState.Stacked = "a;;b";
+    Text text;
+    TakeStackedEntry(text);
+    EXPECT_EQ(text.view(), "a");
+    EXPECT_EQ(DoorState.Stacked.view(), ";b");
+    TakeStackedEntry(text);
+    EXPECT_EQ(text.view(), "");
+    EXPECT_EQ(DoorState.Stacked.view(), "b");
+}
+
+TEST_F(DoorInput, NumbersAreHeldInEightBits) {
+    const struct {
+        const char* typed;
+        std::uint8_t n;
+    } cases[] = {{"300", 44}, {"-1", 255}, {"12a", 0}, {"$1F", 31}, {"263", 7}, {"", 0}, {"  7", 7}, {"7 ", 0}};
+    for (const auto& c : cases) {
+        CallerTypes(std::string(c.typed) + "\r");
+        std::uint8_t n = 99;
+        DoorReadNumber(n);
+        EXPECT_EQ(n, c.n) << c.typed;
+    }
+}
+
+TEST_F(DoorInput, BoxedFieldDrawsTheBoxAndKeepsAtMostMaxLen) {
+    DoorState.CurFg = 5;
+    CallerTypes("abcdefghijk\b\bz\r");
+    Text text;
+    DoorReadField(text, 9, true);
+    EXPECT_EQ(text.view(), "abcdefgz");
+    std::string sent = Sent();
+    // Light grey on black is a plain reset; then the blue background.
+    const std::string box = "\x1b[0m\x1b[44m" + std::string(9, ' ') + std::string(9, '\b');
+    EXPECT_EQ(sent.substr(0, box.size()), box);
+    // Nine letters echoed, the tenth and eleventh neither kept nor echoed, two erasures, z.
+    const std::string typing = "abcdefghi\b \b\b \bz";
+    EXPECT_EQ(sent.substr(box.size(), typing.size()), typing);
+    // The field is redrawn in bright white on the old background, then the old colour and a line end.
+    const std::string redraw = "\x1b[1;37m\x1b[40m" + std::string(8, '\b') + "abcdefgz" + " " + "\x1b[0;35m\r\n";
+    EXPECT_EQ(sent.substr(box.size() + typing.size()), redraw);
+    EXPECT_EQ(DoorState.CurFg, 5);
+    EXPECT_EQ(DoorState.CurBg, 0);
+}
+
+TEST_F(DoorInput, FieldWithoutAnsiHasNoBoxAndNoColour) {
+    CallerInfo.AnsiEnabled = false;
+    CallerTypes("\bab\r");
+    Text text;
+    DoorReadField(text, 9, true);
+    EXPECT_EQ(text.view(), "ab");
+    EXPECT_EQ(Sent(), "ab\r\n");
+}
+
+TEST_F(DoorInput, LocalKeyWinsOverACallerCharacterInTheSamePass) {
+    CallerTypes("r");
+    pc::ServiceLines();
+    keyboard::Push("L");
+    char key = 0;
+    DoorReadKey(key);
+    EXPECT_EQ(key, 'L');
+    EXPECT_TRUE(DoorState.LastKeyRemote);
+}
+
+TEST_F(DoorInput, ArrowKeysOfTheLocalKeyboardAreIgnored) {
+    keyboard::PushExtended(keyboard::ScanUp);
+    keyboard::Push("k");
+    char key = 0;
+    DoorReadKey(key);
+    EXPECT_EQ(key, 'k');
+}
+
+}  // namespace

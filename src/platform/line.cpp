@@ -147,7 +147,10 @@ void Close(Line& l, int maxWaitMs) {
         poll(&p, 1, static_cast<int>(deadline - now));
     }
     ops->close(l);
+    // A test reads what reached its loopback caller even after the program's end closed it.
+    std::string sent = l.kind == Kind::Loopback ? std::move(l.sent) : std::string();
     l = Line{};
+    l.sent = std::move(sent);
 }
 
 int TakeByte(Line& l) {

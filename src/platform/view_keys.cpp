@@ -9,8 +9,8 @@ constexpr char Escape = 27;
 constexpr std::size_t MaxParams = 16;  // longer is no key
 
 // Modifiers as xterm sends them in escape sequences and curses puts in its extended key names:
-// 1 + (1 Shift, 2 Alt, 4 Ctrl).
-constexpr int Shift = 1, Alt = 2, Ctrl = 4;
+// 1 + (1 Shift, 2 Alt, 4 Ctrl). Shift changes no grey key's PC code.
+constexpr int Alt = 2, Ctrl = 4;
 
 // The grey keys and what the PC gives for them plain (and shifted), with Ctrl and with Alt.
 enum class Pad { Home, Up, PageUp, Left, Centre, Right, End, Down, PageDown, Insert, Delete };

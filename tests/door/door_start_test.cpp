@@ -1,9 +1,12 @@
 #include "door/door_start.h"
 
 #include <fstream>
+#include <sstream>
+#include <tuple>
 #include <string>
 #include <vector>
 
+#include "config/control_file.h"
 #include "console/cursor.h"
 #include "door/local_view.h"
 #include "door/status_line.h"
@@ -281,6 +284,38 @@ TEST_F(DoorStartTest, PortOpenFailureTellsWhichDriverWaitsThreeSecondsAndEndsWit
             EXPECT_NE(stderrText.find("/nonexistent/vexal-line"), std::string::npos);
         }
     }
+}
+
+// The control file that ships with the door is read line by line (its CR LF ends intact),
+// names a local game and leaves every other setting at its default.
+TEST_F(DoorStartTest, ShippedControlFileStartsALocalGameWithTheDefaults) {
+    std::ifstream in(std::string(VEXAL_FIXTURES) + "/../../Vexal.ctl", std::ios::binary);
+    std::stringstream shipped;
+    shipped << in.rdbuf();
+    const std::string text = shipped.str();
+    const auto settings = [] {
+        const CallerInfoRecord& c = CallerInfo;
+        return std::tuple(c.SysopFirstName.str(), c.SysopLastName.str(), c.BbsName.str(), c.BbsKind, c.StatusLine,
+                          c.UseDigi, c.UseFossil, c.ExtendedFossil, c.LockBaud, c.PortBase, c.PortIrq,
+                          c.StatusForeground, c.StatusBackground, c.MaxTime, c.LocalColor, c.ColorOne, c.ComPort,
+                          c.PauseCode.str(), c.ComLine[0].str(), c.ComLine[1].str(), c.Utf8Caller);
+    };
+    Write("empty.ctl", "");
+    ReadControlFile("empty.ctl");
+    const auto defaults = settings();
+
+    ResetCallerInfo();
+    Write("Vexal.ctl", text);
+    ReadControlFile("Vexal.ctl");
+    EXPECT_EQ(settings(), defaults);
+    EXPECT_EQ(CallerInfo.BbsKind, BbsType::Local);
+
+    // Its one active line really is read.
+    std::string other = text;
+    other.replace(other.find("\r\nBBSTYPE LOCAL\r\n"), 17, "\r\nBBSTYPE DOORSYS\r\n");
+    Write("Vexal.ctl", other);
+    ReadControlFile("Vexal.ctl");
+    EXPECT_EQ(CallerInfo.BbsKind, BbsType::DoorSys);
 }
 
 TEST_F(DoorStartTest, CallerOnStandardInputAndOutputLeavesTheScreenHeadless) {

@@ -1,2 +1,119 @@
-; Vexal control file.
+; Vexal control file
+; ==================
+;
+; Vexal reads this file, Vexal.ctl, from the directory it is started in. With /Mxx on
+; the command line it reads Vexalxx.ctl instead (/M2 reads Vexal2.ctl), so several nodes
+; can each have their own; when that file is missing it reads pivlan.ctl. When neither
+; is there the door says "ERROR: Configuration file, Vexal.ctl, is missing!" and ends.
+;
+; One setting a line: a keyword, then its value after one or more spaces. Keywords and
+; word values may be written in any case. A line whose first or second character is a
+; semicolon is a comment; a semicolon further on is part of the value. Lines must end in
+; CR LF, as in this file: an editor that saves bare line feeds turns the whole file into
+; one long line. Unknown keywords are ignored; when a keyword comes twice the later line
+; wins. Every setting below except BBSTYPE is commented out and shows its default.
+;
+; ---- Names -------------------------------------------------------------------------
+;
+; SYSOPFIRST, SYSOPLAST: your first and last name. The local logon offers them as the
+; name to play under when you just press Enter. A WWIV CHAIN.TXT replaces them.
+;SYSOPFIRST Garro
+;SYSOPLAST Helmin
+;
+; BBSNAME: the name of your board; the menu's last item reads "5 - Quit back to" it.
+;BBSNAME The Lantern Gates BBS
+;
+; ---- Which BBS starts the door -------------------------------------------------------
+;
+; BBSTYPE: which drop file tells the door who the caller is.
+;   LOCAL     no drop file: a local logon at this keyboard asks for a name
+;   DOORSYS   DOOR.SYS
+;   DOOR32    DOOR32.SYS: the BBS hands over the caller's open connection
+;   QUICK     DORINFOn.DEF, n the node number (/N); a graphics value of 1 means colour
+;   RBBS      DORINFOn.DEF, n the node number (/N)
+;   DORINFO1  DORINFO1.DEF on every node; a graphics value of 1 means colour
+;   WWIV      CHAIN.TXT
+;   PCB12     PCBOARD.SYS of PCBoard 12 (names no port: set COMPORT)
+;   PCB14     PCBOARD.SYS of PCBoard 14
+;   PCB15     PCBOARD.SYS of PCBoard 15, with its RIP flag
+;   PHOENIX   INFO.BBS
+;   SPITFIRE  SFDOORS.DAT
+;   2AM       JUMPER.DAT
+;   TRIBBS    TRIBBS.SYS
+; Drop files are looked for in the current directory, or in the one given with /P.
+; Any other value, or none, stops the door with "ERROR: Invalid parameter".
+; /L on the command line makes a run a local logon whatever this says, /F and /H a
+; maintenance run.
 BBSTYPE LOCAL
+;
+; ---- The caller's line --------------------------------------------------------------
+;
+; COM1, COM2, COM3, COM4: what stands behind each COM port on this machine. The value is
+;   a device path    a serial port or modem, for example  COM1 /dev/ttyUSB0
+;   STDIO            the caller on standard input and output, as most Linux BBS
+;                    packages start a door (the sysop's screen then stays dark)
+;   SOCKET n         a connected telnet socket the BBS left open on descriptor n
+;   TCP host:port    the door connects to host:port and finds the caller there
+; Without a COMn line COM1 to COM4 are /dev/ttyS0 to /dev/ttyS3. With BBSTYPE DOOR32 the
+; connection named in DOOR32.SYS is used and no COMn line is needed.
+;COM1 STDIO
+;
+; COMPORT: the COM port (1 to 4) to use when the drop file names none. A port the drop
+; file names wins; /C on the command line counts only when neither gives one.
+;COMPORT 1
+;
+; LOCKBAUD: open the port at this speed instead of the caller's connection speed (for a
+; modem locked at one speed). 0, the default, uses the caller's speed. /B on the
+; command line sets it when there is no LOCKBAUD line. (TRIBBS.SYS may set it too.)
+;LOCKBAUD 38400
+;
+; PORT1, PORT2, PORT3, PORT4: the UART address (hexadecimal, without a $ or h) and IRQ
+; line of each COM port, for boards set up off the usual values.
+;PORT1 3F8 4
+;PORT2 2F8 3
+;PORT3 3E8 4
+;PORT4 2E8 3
+;
+; FOSSIL, XFOSSIL, DIGI: drive the port through a resident FOSSIL driver (XFOSSIL: one
+; the BBS has already set up, which the door leaves as it is) or a DigiBoard driver
+; instead of the door's own serial driver. Linux has neither kind of driver: leave these
+; out, or the door ends at once with "Fossil was not initialized properly!" or
+; "DigiDriver was not initialized properly!".
+;FOSSIL
+;XFOSSIL
+;DIGI
+;
+; UTF8: send the caller UTF-8 instead of the PC's line-drawing characters. Leave it out
+; when the BBS already converts for UTF-8 callers, or they would be converted twice.
+;UTF8
+;
+; ---- Time -----------------------------------------------------------------------------
+;
+; MAXTIME: the most minutes a caller may play in one call, whatever the drop file allows.
+; The local logon and a maintenance run allow 120.
+;MAXTIME 999
+;
+; ---- The sysop's screen --------------------------------------------------------------
+;
+; STATUS: ON or OFF, accepted for older set-ups. Vexal shows the status line (the caller's
+; name, the node and the time left) in every run either way. Any other value stops the
+; door with "ERROR: Invalid parameter".
+;STATUS ON
+;
+; STATFORE, STATBACK: the status line's text colour (0 to 15) and background (0 to 7):
+; 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey, and 8 to 15
+; the bright forms of these.
+;STATFORE 7
+;STATBACK 1
+;
+; COLOR, MONO: show colours on your screen (COLOR, the default) or not (MONO). The
+; caller's colours do not change.
+;COLOR
+;MONO
+;
+; COLOR1: a DORINFOn.DEF graphics value of 1 means colour (QUICK and DORINFO1 always read
+; it so).
+;COLOR1
+;
+; PAUSECODE: the pause code text of the door kit; Vexal keeps it and does not use it.
+;PAUSECODE @PAUSE@

@@ -15,8 +15,9 @@ void ShowStartupError(std::string_view message) {
     crt::WriteLn(line);
     crt::Write("\a\a");
     if (!view::TerminalActive()) {
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), stderr);
+        // Nobody sees the screen yet: the sysop (or the BBS's log) gets it, bells and all.
+        const std::string text = "\a\a" + line + "\n\a\a";
+        std::fwrite(text.data(), 1, text.size(), stderr);
         std::fflush(stderr);
     }
     systime::Delay(2000);

@@ -4,7 +4,10 @@
 
 #include "config/caller_info.h"
 #include "platform/pc_bus.h"
-#include "platform/view.h"
+
+LocalViewHooksRecord LocalViewHooks;
+
+void ResetLocalViewHooks() { LocalViewHooks = LocalViewHooksRecord{}; }
 
 namespace {
 
@@ -12,7 +15,7 @@ bool viewDecided = false;
 
 void StartTerminalView() {
     viewDecided = true;
-    if (!view::StartTerminal()) view::StartHeadless();
+    if (!LocalViewHooks.startTerminal()) LocalViewHooks.startHeadless();
 }
 
 // The host line of COM n as the sysop set it, or the door's own descriptor from DOOR32.SYS.
@@ -39,6 +42,7 @@ void AssignCallerLines() {
         const auto i = static_cast<std::size_t>(com - 1);
         pc::AssignLine(com, CallerInfo.PortBase[i], CallerInfo.PortIrq[i], LineText(com));
     }
+    if (LocalViewHooks.linesAssigned != nullptr) LocalViewHooks.linesAssigned();
 }
 
 void StartLocalViewAfterDropFile() {
@@ -47,7 +51,7 @@ void StartLocalViewAfterDropFile() {
     if (!CallerInfo.LocalMode && com >= 1 && com <= 4 && pc::LineIsStdio(com)) {
         // The terminal of standard input and output is the caller's.
         viewDecided = true;
-        view::StartHeadless();
+        LocalViewHooks.startHeadless();
         return;
     }
     StartTerminalView();

@@ -3,6 +3,8 @@
 // standard input and output owns that terminal, so the local screen then stays headless.
 #pragma once
 
+#include "platform/view.h"
+
 // After the control file: a local logon or maintenance run is the sysop at this terminal.
 void StartLocalViewBeforeDropFile();
 // After the drop file: the terminal unless the caller's line is standard input and output.
@@ -12,3 +14,13 @@ void StartLocalViewAfterDropFile();
 void AssignCallerLines();
 // The door's exit: the terminal is given back to the shell.
 void HandBackLocalView();
+
+// What start-up calls to show the screen and after assigning the lines. Tests put recorders in
+// place of the terminal (which must stay the test runner's) and their own lines on the ports.
+struct LocalViewHooksRecord {
+    bool (*startTerminal)() = view::StartTerminal;
+    void (*startHeadless)() = view::StartHeadless;
+    void (*linesAssigned)() = nullptr;
+};
+extern LocalViewHooksRecord LocalViewHooks;
+void ResetLocalViewHooks();

@@ -158,7 +158,7 @@ TEST_F(ControlFile, InvalidValuesEndTheStartWithTheirMessage) {
         Write("Vexal.ctl", std::string(line) + "\r\nMAXTIME 5\r\n");
         std::uint64_t before = systime::Milliseconds();
         EXPECT_EQ(EndStatus([&] { ReadControlFile(InDir("Vexal.ctl")); }), 0);
-        EXPECT_EQ(config_test::LastStderr(), "ERROR: Invalid parameter\n");
+        EXPECT_EQ(config_test::LastStderr(), "\a\aERROR: Invalid parameter\n\a\a");
         EXPECT_TRUE(ScreenShows("ERROR: Invalid parameter"));
         EXPECT_EQ(crt::BellCount(), 4u);
         EXPECT_EQ(systime::Milliseconds() - before, 2000u);
@@ -231,7 +231,7 @@ TEST_F(ControlFileInCurrentDirectory, SuffixThenFallbackThenMessage) {
 
     std::filesystem::remove(dir / "pivlan.ctl");
     EXPECT_EQ(EndStatus([] { ReadControlFile("Vexal.ctl"); }), 0);
-    EXPECT_EQ(config_test::LastStderr(), "ERROR: Configuration file, Vexal2.ctl, is missing!\n");
+    EXPECT_EQ(config_test::LastStderr(), "\a\aERROR: Configuration file, Vexal2.ctl, is missing!\n\a\a");
     EXPECT_TRUE(ScreenShows("ERROR: Configuration file, Vexal2.ctl, is missing!"));
 }
 
@@ -261,7 +261,7 @@ TEST(StartupError, BellsMessageBellsAndPause) {
     systime::UseFakeClock(systime::TimeOfDay{10, 0, 0, 0});
     testing::internal::CaptureStderr();
     ShowStartupError("Something");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Something\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\a\aERROR: Something\n\a\a");
     EXPECT_EQ(crt::RowText(1).substr(0, 16), "ERROR: Something");
     EXPECT_EQ(crt::BellCount(), 4u);
     EXPECT_EQ(crt::AbsoluteCursorY(), 2);  // the bells after it do not end a line

@@ -80,7 +80,7 @@ TEST_F(DropFile, MissingFileEndsTheStartWithItsMessage) {
         } else {
             EXPECT_EQ(crt::RowText(1).substr(0, error.size()), error);
         }
-        EXPECT_EQ(config_test::LastStderr(), error + "\n");
+        EXPECT_EQ(config_test::LastStderr(), "\a\a" + error + "\n\a\a");
     }
 }
 

@@ -40,12 +40,12 @@ void StartDoorClock() {
     DoorState.StartSecond = now.second;
 }
 
-void CheckTimeLimit(const Elapsed& elapsed) {
-    if (MinutesLeft(elapsed) < 1) {
-        CursorNormal();
-        DoorWriteLine();
-        dos::Halt(0);
-    }
+bool TimeUsedUp(const Elapsed& elapsed) { return MinutesLeft(elapsed) < 1; }
+
+void EndForTime() {
+    CursorNormal();
+    DoorWriteLine();
+    dos::Halt(0);
 }
 
 void CarrierLost() {

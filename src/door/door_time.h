@@ -20,8 +20,10 @@ std::int16_t MinutesLeft();
 std::int16_t MinutesLeft(const Elapsed& elapsed);
 // Reads the time of day as the start of the door run.
 void StartDoorClock();
-// Ends the run when no minute is left once the given time has passed (called by the status-line
-// refresh with its own reading of the clock, so that the test and the countdown agree).
-void CheckTimeLimit(const Elapsed& elapsed);
+// The time limit, tested by the status-line refresh with its own reading of the clock (so that
+// the test and the countdown agree): no minute is left once the given time has passed.
+bool TimeUsedUp(const Elapsed& elapsed);
+// The end of a run whose time is used up: the caller gets a line end and no message.
+[[noreturn]] void EndForTime();
 // The local message and the end of the run; does not return.
 [[noreturn]] void CarrierLost();

@@ -64,12 +64,16 @@ void DrawCountdown(const Elapsed& e) {
 }  // namespace
 
 void UpdateStatusLine() {
-    InStatusFrame([] {
+    bool timeUp = false;
+    InStatusFrame([&timeUp] {
         if (DoorState.StatusRedraw) DrawNamePart();
         const Elapsed e = ElapsedSinceStart();
-        CheckTimeLimit(e);
-        DrawCountdown(e);
+        timeUp = TimeUsedUp(e);
+        if (!timeUp) DrawCountdown(e);
     });
+    // The run ends outside the frame: its line end belongs to the working window, where it can
+    // never scroll the status row.
+    if (timeUp) EndForTime();
 }
 
 void ToggleHelpLine() {

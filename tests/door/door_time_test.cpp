@@ -89,6 +89,18 @@ TEST_F(DoorTime, NoTimeLeftEndsAtTheFirstKeyWait) {
     EXPECT_EQ(MsSinceStart(), 0u);
 }
 
+TEST_F(DoorTime, TheEndForTimeLeavesTheStatusRowInPlace) {
+    CallerInfo.TimeLeft = 0;
+    CallerInfo.FirstName = "BRUNO";
+    DoorWriteAt(1, 1, "top row");
+    DoorWriteAt(1, 10, "at the cursor");
+    EXPECT_EQ(WaitEnd(), 0);
+    EXPECT_EQ(RowFrom(1, 1), "top row");
+    EXPECT_EQ(RowFrom(25, 1, 5), "BRUNO");
+    EXPECT_EQ(crt::WhereY(), 11);  // the line end went to the working window
+    EXPECT_EQ(crt::WindowBottom(), 24);
+}
+
 TEST_F(DoorTime, TheTimeLimitHoldsInALocalRunToo) {
     CallerInfo.TimeLeft = 0;
     CallerInfo.LocalMode = true;

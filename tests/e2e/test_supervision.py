@@ -22,14 +22,19 @@ def write_door_sys(game_dir, minutes):
     (game_dir / "DOOR.SYS").write_bytes(b"\r\n".join(fields))
 
 
+def start_remote(tmux_door, game, caller, minutes):
+    write_control(game, f"BBSTYPE DOORSYS\nCOM1 {caller.device}\n")
+    write_door_sys(game, minutes)
+    door = tmux_door(game, [])
+    caller.wait_text("1 - Play Vexal!", timeout=15)
+    return door
+
+
 @pytest.fixture
 def remote_run(tmux_door, game, pty_caller):
     """The door for a 30-minute DOOR.SYS caller on COM1, with the caller at the main menu."""
     caller = pty_caller()
-    write_control(game, f"BBSTYPE DOORSYS\nCOM1 {caller.device}\n")
-    write_door_sys(game, 30)
-    door = tmux_door(game, [])
-    caller.wait_text("1 - Play Vexal!", timeout=15)
+    door = start_remote(tmux_door, game, caller, 30)
     door.wait_text("1 - Play Vexal!")
     return door, caller
 
@@ -136,4 +141,11 @@ def test_hanging_up_returns_to_the_bbs(remote_run, game):
     # Once when the line dropped, and once more when the closing notice found no carrier either.
     assert door.text().count("Carrier Dropped, returning to BBS.") == 2
     assert "Normal Termination" not in door.text()
+    assert not (game / "ERROR.LOG").exists()
+
+
+def test_a_caller_without_time_left_is_returned_at_the_first_key_wait(tmux_door, game, pty_caller):
+    caller = pty_caller()
+    door = start_remote(tmux_door, game, caller, 0)
+    assert door.exit_status() == 0
     assert not (game / "ERROR.LOG").exists()

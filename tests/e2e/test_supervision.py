@@ -23,11 +23,10 @@ def write_door_sys(game_dir, minutes):
 
 
 def start_remote(tmux_door, game, caller, minutes):
+    """The door for a DOOR.SYS caller on COM1, the caller's pseudo-terminal."""
     write_control(game, f"BBSTYPE DOORSYS\nCOM1 {caller.device}\n")
     write_door_sys(game, minutes)
-    door = tmux_door(game, [])
-    caller.wait_text("1 - Play Vexal!", timeout=15)
-    return door
+    return tmux_door(game, [])
 
 
 @pytest.fixture
@@ -35,6 +34,7 @@ def remote_run(tmux_door, game, pty_caller):
     """The door for a 30-minute DOOR.SYS caller on COM1, with the caller at the main menu."""
     caller = pty_caller()
     door = start_remote(tmux_door, game, caller, 30)
+    caller.wait_text("1 - Play Vexal!", timeout=15)
     door.wait_text("1 - Play Vexal!")
     return door, caller
 
@@ -147,5 +147,20 @@ def test_hanging_up_returns_to_the_bbs(remote_run, game):
 def test_a_caller_without_time_left_is_returned_at_the_first_key_wait(tmux_door, game, pty_caller):
     caller = pty_caller()
     door = start_remote(tmux_door, game, caller, 0)
+    caller.wait_text("1 - Play Vexal!", timeout=15)
     assert door.exit_status() == 0
     assert not (game / "ERROR.LOG").exists()
+
+
+@pytest.mark.parametrize("answer, rip", [(b"RIPSCRIP015400\r", True), (b"ripscrip015400\r", False), (b"", False)])
+def test_a_rip_terminal_is_recognised_at_start_up(tmux_door, game, pty_caller, answer, rip):
+    caller = pty_caller()
+    start_remote(tmux_door, game, caller, 30)
+    query = b"\x1b[0;30m\r\n\x1b[!"
+    wait_for(lambda: (caller.pump(), query in caller.view.received)[1], what="the RIP query")
+    caller.send(answer)
+    caller.wait_text("1 - Play Vexal!", timeout=15)
+    after = bytes(caller.view.received).split(query, 1)[1]
+    # A line end; then an ANSI caller's colours get the status background, which a RIP caller's
+    # terminal is not sent.
+    assert after.startswith(b"\r\n\x1b[32m" if rip else b"\r\n\x1b[44m"), after[:20]

@@ -26,10 +26,12 @@ Elapsed ElapsedSinceStart() {
                        DoorState.StartSecond);
 }
 
-std::int16_t MinutesLeft() {
-    Elapsed e = ElapsedSinceStart();
-    return static_cast<std::int16_t>(CallerInfo.TimeLeft - (60 * e.hours + e.minutes) + DoorState.TimeAdjust);
+std::int16_t MinutesLeft(const Elapsed& elapsed) {
+    return static_cast<std::int16_t>(CallerInfo.TimeLeft - (60 * elapsed.hours + elapsed.minutes) +
+                                     DoorState.TimeAdjust);
 }
+
+std::int16_t MinutesLeft() { return MinutesLeft(ElapsedSinceStart()); }
 
 void StartDoorClock() {
     systime::TimeOfDay now = systime::GetTime();
@@ -38,12 +40,12 @@ void StartDoorClock() {
     DoorState.StartSecond = now.second;
 }
 
-void CheckTimeLimit() {
-    if (MinutesLeft() < 1) {
-        CursorNormal();
-        DoorWriteLine();
-        dos::Halt(0);
-    }
+bool TimeUsedUp(const Elapsed& elapsed) { return MinutesLeft(elapsed) < 1; }
+
+void EndForTime() {
+    CursorNormal();
+    DoorWriteLine();
+    dos::Halt(0);
 }
 
 void CarrierLost() {

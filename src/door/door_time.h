@@ -14,11 +14,16 @@ struct Elapsed {
 Elapsed ElapsedTime(std::int32_t h, std::int32_t m, std::int32_t s, std::int32_t h0, std::int32_t m0, std::int32_t s0);
 // Elapsed since the door run began, by the clock now.
 Elapsed ElapsedSinceStart();
-// Whole minutes the caller has left, with the sysop's adjustments.
+// Whole minutes the caller has left, with the sysop's adjustments: by the clock now, or once the
+// given time has passed.
 std::int16_t MinutesLeft();
+std::int16_t MinutesLeft(const Elapsed& elapsed);
 // Reads the time of day as the start of the door run.
 void StartDoorClock();
-// Ends the run when no minute is left (called by the status-line refresh).
-void CheckTimeLimit();
+// The time limit, tested by the status-line refresh with its own reading of the clock (so that
+// the test and the countdown agree): no minute is left once the given time has passed.
+bool TimeUsedUp(const Elapsed& elapsed);
+// The end of a run whose time is used up: the caller gets a line end and no message.
+[[noreturn]] void EndForTime();
 // The local message and the end of the run; does not return.
 [[noreturn]] void CarrierLost();

@@ -1,5 +1,6 @@
 #include "door/status_line.h"
 
+#include <algorithm>
 #include <string>
 
 #include "config/caller_info.h"
@@ -43,24 +44,36 @@ void DrawNamePart() {
     DoorState.LastSecondsShown = 999;
 }
 
+// The countdown, such as 29:60 at the start of a 30-minute run (a whole minute shows 60).
+void DrawCountdown(const Elapsed& e) {
+    const int minutes = CallerInfo.TimeLeft - 1 + DoorState.TimeAdjust - (60 * e.hours + e.minutes);
+    const int seconds = 60 - e.seconds;
+    if (seconds == DoorState.LastSecondsShown) return;
+    const std::string text = std::to_string(minutes) + ":" + (seconds < 10 ? "0" : "") + std::to_string(seconds);
+    // It begins in column 74. A longer one (a thousand minutes or more) begins further left: a
+    // character in the screen's last cell would scroll the whole screen up.
+    const int col = std::min(74, crt::Columns - static_cast<int>(text.size()));
+    const int row = DoorState.ScreenRows;
+    crt::GotoXY(col, row);
+    crt::ClrEol();
+    crt::GotoXY(col, row);
+    crt::Write(text);
+    DoorState.LastSecondsShown = static_cast<std::int16_t>(seconds);
+}
+
 }  // namespace
 
 void UpdateStatusLine() {
-    InStatusFrame([] {
+    bool timeUp = false;
+    InStatusFrame([&timeUp] {
         if (DoorState.StatusRedraw) DrawNamePart();
-        CheckTimeLimit();
-        Elapsed e = ElapsedSinceStart();
-        const int minutes = CallerInfo.TimeLeft - 1 + DoorState.TimeAdjust - (60 * e.hours + e.minutes);
-        const int seconds = 60 - e.seconds;
-        if (seconds != DoorState.LastSecondsShown) {
-            const int row = DoorState.ScreenRows;
-            crt::GotoXY(74, row);
-            crt::ClrEol();
-            crt::GotoXY(74, row);
-            crt::Write(std::to_string(minutes) + ":" + (seconds < 10 ? "0" : "") + std::to_string(seconds));
-            DoorState.LastSecondsShown = static_cast<std::int16_t>(seconds);
-        }
+        const Elapsed e = ElapsedSinceStart();
+        timeUp = TimeUsedUp(e);
+        if (!timeUp) DrawCountdown(e);
     });
+    // The run ends outside the frame: its line end belongs to the working window, where it can
+    // never scroll the status row.
+    if (timeUp) EndForTime();
 }
 
 void ToggleHelpLine() {

@@ -82,6 +82,8 @@ void SysopChat() {
                 ChatNewLine(true);
                 DoorWrite(word);
             }
+            // The new line has no blank yet: a word that fills it too is broken, not carried.
+            wrapCol = 0;
         }
     } while (ch != 27);
     DoorSetColour(7, 0);

@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "door/door_input.h"
+#include "door/door_output.h"
+#include "door/door_start.h"
+#include "door/status_line.h"
+#include "support/door_test_bed.h"
+#include "termination/termination_handler.h"
+
+namespace {
+
 TEST(ElapsedTime, CountsAcrossMidnightAndNeverChargesABackwardsClock) {
     const struct {
         int h, m, s, h0, m0, s0;
@@ -19,3 +28,179 @@ TEST(ElapsedTime, CountsAcrossMidnightAndNeverChargesABackwardsClock) {
         EXPECT_EQ(e.seconds, c.seconds);
     }
 }
+
+class DoorTime : public DoorTestBed {
+protected:
+    void SetUp() override {
+        DoorTestBed::SetUp();
+        CallerInfo.StatusLine = true;
+        StartDoorClock();
+    }
+
+    // Milliseconds on the fake clock since the test began (10:00:00).
+    static std::uint64_t MsSinceStart() { return systime::Milliseconds() - 10 * 3600000ull; }
+
+    static int CountOnScreen(const std::string& text) {
+        int n = 0;
+        for (int row = 1; row <= crt::Rows; ++row)
+            if (crt::RowText(row).find(text) != std::string::npos) ++n;
+        return n;
+    }
+
+    static int WaitEnd() {
+        return EndStatus([] {
+            char key = 0;
+            WaitForKey(key);
+        });
+    }
+};
+
+TEST_F(DoorTime, MinutesLeftCountsWholeMinutesAndTheSysopsAdjustment) {
+    CallerInfo.TimeLeft = 30;
+    EXPECT_EQ(MinutesLeft(), 30);
+    systime::AdvanceFake(59'999);
+    EXPECT_EQ(MinutesLeft(), 30);  // a minute only counts once it has fully passed
+    systime::AdvanceFake(1);
+    EXPECT_EQ(MinutesLeft(), 29);
+    DoorState.TimeAdjust = -5;
+    EXPECT_EQ(MinutesLeft(), 24);
+    systime::AdvanceFake(2 * 3600'000);
+    EXPECT_EQ(MinutesLeft(), 24 - 120);
+}
+
+TEST_F(DoorTime, AOneMinuteCallerEndsAtTheFirstRefreshAfterAMinute) {
+    RemoteCaller();
+    KeepSentAtEnd();
+    CallerInfo.TimeLeft = 1;
+    EXPECT_EQ(WaitEnd(), 0);
+    // The clock moves 10 ms per hundred idle passes and the status line is refreshed every 1001
+    // passes, so the end comes at the first refresh at or after 60 s.
+    const std::uint64_t ms = MsSinceStart();
+    EXPECT_GE(ms, 60'000u);
+    EXPECT_LE(ms, 60'100u);
+    EXPECT_EQ(SentAtEnd(), "\r\n");  // a line end, no message
+    EXPECT_TRUE(crt::CursorVisible());
+}
+
+TEST_F(DoorTime, NoTimeLeftEndsAtTheFirstKeyWait) {
+    CallerInfo.TimeLeft = 0;
+    keyboard::Push("x");  // read in the first pass, but never returned
+    EXPECT_EQ(WaitEnd(), 0);
+    EXPECT_EQ(MsSinceStart(), 0u);
+}
+
+TEST_F(DoorTime, TheEndForTimeLeavesTheStatusRowInPlace) {
+    CallerInfo.TimeLeft = 0;
+    CallerInfo.FirstName = "BRUNO";
+    DoorWriteAt(1, 1, "top row");
+    DoorWriteAt(1, 10, "at the cursor");
+    EXPECT_EQ(WaitEnd(), 0);
+    EXPECT_EQ(RowFrom(1, 1), "top row");
+    EXPECT_EQ(RowFrom(25, 1, 5), "BRUNO");
+    EXPECT_EQ(crt::WhereY(), 11);  // the line end went to the working window
+    EXPECT_EQ(crt::WindowBottom(), 24);
+}
+
+TEST_F(DoorTime, TheTimeLimitHoldsInALocalRunToo) {
+    CallerInfo.TimeLeft = 0;
+    CallerInfo.LocalMode = true;
+    EXPECT_EQ(WaitEnd(), 0);
+}
+
+TEST_F(DoorTime, TakingAwayTheLastMinutesEndsTheRunAtTheNextRefresh) {
+    RemoteCaller();
+    KeepSentAtEnd();
+    CallerInfo.TimeLeft = 10;
+    constexpr std::uint8_t ScanF8 = 66;
+    keyboard::PushExtended(ScanF8);
+    keyboard::PushExtended(ScanF8);
+    EXPECT_EQ(WaitEnd(), 0);
+    EXPECT_EQ(DoorState.TimeAdjust, -10);
+    // Pass 1 refreshed with ten minutes left; the next refresh is pass 1002, after the ten time
+    // slices of passes 100, 200, ... 1000.
+    EXPECT_EQ(MsSinceStart(), 10u * events::IdleWaitMs);
+    EXPECT_EQ(SentAtEnd(), "\r\n");
+}
+
+TEST_F(DoorTime, TheRunGoesOnAcrossMidnight) {
+    systime::SetFakeTime({23, 59, 30, 0});
+    StartDoorClock();
+    CallerInfo.TimeLeft = 2;
+    systime::AdvanceFake(60'000);  // 00:00:30
+    EXPECT_EQ(MinutesLeft(), 1);
+    UpdateStatusLine();
+    EXPECT_EQ(RowFrom(25, 74), "0:60");
+    EXPECT_EQ(WaitEnd(), 0);
+    const systime::TimeOfDay end = systime::GetTime();
+    EXPECT_EQ(end.hour, 0);
+    EXPECT_EQ(end.minute, 1);
+    EXPECT_EQ(end.second, 30);
+}
+
+TEST_F(DoorTime, CarrierLostDuringAWaitEndsWithTheLocalMessageOnly) {
+    RemoteCaller();
+    KeepSentAtEnd();
+    CallerTypes("x");
+    HangUp();
+    EXPECT_EQ(WaitEnd(), 0);
+    EXPECT_EQ(SentAtEnd(), "");
+    EXPECT_EQ(CountOnScreen("Carrier Dropped, returning to BBS."), 1);
+}
+
+TEST_F(DoorTime, CarrierLostDuringOutputSendsNothingMore) {
+    RemoteCaller();
+    KeepSentAtEnd();
+    DoorWrite("before ");
+    HangUp();
+    EXPECT_EQ(EndStatus([] { DoorWriteLine("after"); }), 0);
+    EXPECT_EQ(SentAtEnd(), "before ");
+    EXPECT_TRUE(ScreenShows("Carrier Dropped, returning to BBS."));
+    EXPECT_FALSE(ScreenShows("after"));
+}
+
+TEST_F(DoorTime, AHangUpInALocalRunEndsLikeALostCarrier) {
+    CallerInfo.LocalMode = true;
+    keyboard::Push("x");
+    signals::RaiseHangup();
+    EXPECT_EQ(WaitEnd(), 0);
+    EXPECT_TRUE(ScreenShows("Carrier Dropped, returning to BBS."));
+}
+
+// What start-up leaves installed: the door's exit handler in front of the termination handler,
+// here with a counter between them.
+int terminationRuns = 0;
+void CountedTermination() {
+    ++terminationRuns;
+    TerminationHandler();
+}
+
+TEST_F(DoorTime, ASecondCarrierLossInTheTerminationNoticeEndsAtOnce) {
+    RemoteCaller();
+    KeepSentAtEnd();
+    DoorWrite("play");
+    terminationRuns = 0;
+    dos::ExitProc = CountedTermination;
+    DoorState.PreviousExitHandler = dos::ExitProc;
+    dos::ExitProc = DoorExitHandler;
+    HangUp();
+    EXPECT_EQ(WaitEnd(), 0);
+    // The notice found no carrier either: the message a second time, then the end at once.
+    EXPECT_EQ(CountOnScreen("Carrier Dropped, returning to BBS."), 2);
+    EXPECT_FALSE(ScreenShows("Normal Termination"));
+    EXPECT_EQ(terminationRuns, 1);
+    EXPECT_EQ(dos::ExitProc, nullptr);
+    EXPECT_FALSE(DoorState.PortIsOpen);
+    EXPECT_FALSE(std::filesystem::exists("ERROR.LOG"));
+    EXPECT_EQ(SentAtEnd(), "play");
+}
+
+TEST_F(DoorTime, ANormalEndWithCarrierStillWritesTheNotice) {
+    CallerInfo.LocalMode = true;
+    InstallTerminationHandler();
+    DoorState.PreviousExitHandler = dos::ExitProc;
+    dos::ExitProc = DoorExitHandler;
+    EXPECT_EQ(EndStatus([] { dos::Halt(0); }), 0);
+    EXPECT_TRUE(ScreenShows("Normal Termination"));
+}
+
+}  // namespace

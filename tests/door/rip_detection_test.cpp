@@ -1,0 +1,114 @@
+#include "door/rip_detection.h"
+
+#include "door/door_input.h"
+#include "platform/pc_interrupts.h"
+#include "support/door_test_bed.h"
+
+namespace {
+
+const std::string Query = "\x1b[0;30m\r\n\x1b[!";
+
+class RipDetection : public DoorTestBed {
+protected:
+    void SetUp() override {
+        DoorTestBed::SetUp();
+        RemoteCaller();
+        pc::LogInterrupts(true);
+        start = systime::Milliseconds();
+    }
+
+    std::uint64_t start = 0;
+    std::uint64_t Took() const { return systime::Milliseconds() - start; }
+
+    static int Releases() {
+        int n = 0;
+        for (const pc::InterruptCall& call : pc::InterruptLog()) n += call.number == 0x28;
+        return n;
+    }
+
+    static std::string Waiting() {
+        std::string rest;
+        char ch = 0;
+        while (ReadRemoteChar(ch)) rest += ch;
+        return rest;
+    }
+};
+
+TEST_F(RipDetection, AFourteenCharacterAnswerEndsTheWaitAndOneMoreIsDropped) {
+    CallerTypes("RIPSCRIP015400\r!rest");
+    EXPECT_TRUE(DetectRip());
+    EXPECT_EQ(Took(), 222u + 14 * 2);  // a character in each of fourteen passes
+    EXPECT_EQ(Releases(), 0);
+    EXPECT_EQ(Sent(), Query + "\r\n");
+    EXPECT_EQ(Waiting(), "!rest");  // the CR after the answer was dropped
+    EXPECT_TRUE(DoorState.LastKeyRemote);
+    EXPECT_EQ(RowFrom(2, 1), "Checking for RIP");
+    EXPECT_EQ(RowFrom(3, 1), "Rip Detected");
+    EXPECT_EQ(crt::WhereY(), 5);  // after the closing line end
+    EXPECT_EQ(DoorState.CurFg, 7);  // the attribute reset is not recorded as a colour
+}
+
+// The answer comes 300 ms after the query, in one piece.
+bool answered = false;
+void AnswerLate(line::Line& l) {
+    if (!answered && systime::Milliseconds() >= 10 * 3600'000ull + 222 + 300) {
+        line::LoopbackInject(l, "RIPSCRIP015400");
+        answered = true;
+    }
+}
+
+TEST_F(RipDetection, TheAnswerIsTakenAsItArrives) {
+    answered = false;
+    caller->onService = AnswerLate;
+    EXPECT_TRUE(DetectRip());
+    EXPECT_GE(Took(), 222u + 300 + 14 * 2);
+    EXPECT_LE(Took(), 222u + 300 + 14 * 2 + 2 * 2 + 10);
+    EXPECT_EQ(Waiting(), "");
+}
+
+TEST_F(RipDetection, AnAnswerInLowerCaseIsNotRip) {
+    CallerTypes("ripscrip015400x");
+    EXPECT_FALSE(DetectRip());
+    EXPECT_EQ(Took(), 222u + 14 * 2);
+    EXPECT_EQ(Waiting(), "x");  // nothing dropped, the rest stays for the program
+    EXPECT_FALSE(ScreenShows("Rip Detected"));
+    EXPECT_EQ(Sent(), Query + "\r\n");
+}
+
+TEST_F(RipDetection, SilenceIsNotRipAfterTheWholeWait) {
+    EXPECT_FALSE(DetectRip());
+    // 667 passes of 2 ms, and a time slice on passes 50, 100, ... 650.
+    EXPECT_EQ(Releases(), 13);
+    EXPECT_EQ(Took(), 222u + 667 * 2 + 13 * events::IdleWaitMs);
+    EXPECT_EQ(Sent(), Query + "\r\n");
+    EXPECT_FALSE(DoorState.LastKeyRemote);
+}
+
+TEST_F(RipDetection, AShortAnswerBeginningWithRipCounts) {
+    CallerTypes("RIP");
+    EXPECT_TRUE(DetectRip());
+    EXPECT_EQ(Took(), 222u + 667 * 2 + 13 * events::IdleWaitMs);
+}
+
+void HangUpAt400(line::Line& l) {
+    if (systime::Milliseconds() >= 10 * 3600'000ull + 400) line::LoopbackSetCarrier(l, false);
+}
+
+TEST_F(RipDetection, CarrierLostWhileWaitingEndsTheRun) {
+    KeepSentAtEnd();
+    caller->onService = HangUpAt400;
+    EXPECT_EQ(EndStatus([] { DetectRip(); }), 0);
+    EXPECT_LE(Took(), 400u + 2 + events::IdleWaitMs);
+    EXPECT_TRUE(ScreenShows("Carrier Dropped, returning to BBS."));
+    EXPECT_EQ(SentAtEnd(), Query);
+}
+
+TEST_F(RipDetection, ALocalRunIsNeverAsked) {
+    UartCloseAll();
+    CallerInfo.LocalMode = true;
+    EXPECT_FALSE(DetectRip());
+    EXPECT_EQ(Took(), 0u);
+    EXPECT_FALSE(ScreenShows("Checking for RIP"));
+}
+
+}  // namespace

@@ -70,7 +70,6 @@ TEST_F(DoorTime, MinutesLeftCountsWholeMinutesAndTheSysopsAdjustment) {
 
 TEST_F(DoorTime, AOneMinuteCallerEndsAtTheFirstRefreshAfterAMinute) {
     RemoteCaller();
-    KeepSentAtEnd();
     CallerInfo.TimeLeft = 1;
     EXPECT_EQ(WaitEnd(), 0);
     // The clock moves 10 ms per hundred idle passes and the status line is refreshed every 1001
@@ -78,7 +77,7 @@ TEST_F(DoorTime, AOneMinuteCallerEndsAtTheFirstRefreshAfterAMinute) {
     const std::uint64_t ms = MsSinceStart();
     EXPECT_GE(ms, 60'000u);
     EXPECT_LE(ms, 60'100u);
-    EXPECT_EQ(SentAtEnd(), "\r\n");  // a line end, no message
+    EXPECT_EQ(Sent(), "\r\n");  // a line end, no message
     EXPECT_TRUE(crt::CursorVisible());
 }
 
@@ -109,7 +108,6 @@ TEST_F(DoorTime, TheTimeLimitHoldsInALocalRunToo) {
 
 TEST_F(DoorTime, TakingAwayTheLastMinutesEndsTheRunAtTheNextRefresh) {
     RemoteCaller();
-    KeepSentAtEnd();
     CallerInfo.TimeLeft = 10;
     constexpr std::uint8_t ScanF8 = 66;
     keyboard::PushExtended(ScanF8);
@@ -119,7 +117,7 @@ TEST_F(DoorTime, TakingAwayTheLastMinutesEndsTheRunAtTheNextRefresh) {
     // Pass 1 refreshed with ten minutes left; the next refresh is pass 1002, after the ten time
     // slices of passes 100, 200, ... 1000.
     EXPECT_EQ(MsSinceStart(), 10u * events::IdleWaitMs);
-    EXPECT_EQ(SentAtEnd(), "\r\n");
+    EXPECT_EQ(Sent(), "\r\n");
 }
 
 TEST_F(DoorTime, TheRunGoesOnAcrossMidnight) {
@@ -139,21 +137,19 @@ TEST_F(DoorTime, TheRunGoesOnAcrossMidnight) {
 
 TEST_F(DoorTime, CarrierLostDuringAWaitEndsWithTheLocalMessageOnly) {
     RemoteCaller();
-    KeepSentAtEnd();
     CallerTypes("x");
     HangUp();
     EXPECT_EQ(WaitEnd(), 0);
-    EXPECT_EQ(SentAtEnd(), "");
+    EXPECT_EQ(Sent(), "");
     EXPECT_EQ(CountOnScreen("Carrier Dropped, returning to BBS."), 1);
 }
 
 TEST_F(DoorTime, CarrierLostDuringOutputSendsNothingMore) {
     RemoteCaller();
-    KeepSentAtEnd();
     DoorWrite("before ");
     HangUp();
     EXPECT_EQ(EndStatus([] { DoorWriteLine("after"); }), 0);
-    EXPECT_EQ(SentAtEnd(), "before ");
+    EXPECT_EQ(Sent(), "before ");
     EXPECT_TRUE(ScreenShows("Carrier Dropped, returning to BBS."));
     EXPECT_FALSE(ScreenShows("after"));
 }
@@ -176,7 +172,6 @@ void CountedTermination() {
 
 TEST_F(DoorTime, ASecondCarrierLossInTheTerminationNoticeEndsAtOnce) {
     RemoteCaller();
-    KeepSentAtEnd();
     DoorWrite("play");
     terminationRuns = 0;
     dos::ExitProc = CountedTermination;
@@ -191,7 +186,7 @@ TEST_F(DoorTime, ASecondCarrierLossInTheTerminationNoticeEndsAtOnce) {
     EXPECT_EQ(dos::ExitProc, nullptr);
     EXPECT_FALSE(DoorState.PortIsOpen);
     EXPECT_FALSE(std::filesystem::exists("ERROR.LOG"));
-    EXPECT_EQ(SentAtEnd(), "play");
+    EXPECT_EQ(Sent(), "play");
 }
 
 TEST_F(DoorTime, ANormalEndWithCarrierStillWritesTheNotice) {

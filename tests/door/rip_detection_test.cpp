@@ -95,12 +95,11 @@ void HangUpAt400(line::Line& l) {
 }
 
 TEST_F(RipDetection, CarrierLostWhileWaitingEndsTheRun) {
-    KeepSentAtEnd();
     caller->onService = HangUpAt400;
     EXPECT_EQ(EndStatus([] { DetectRip(); }), 0);
     EXPECT_LE(Took(), 400u + 2 + events::IdleWaitMs);
     EXPECT_TRUE(ScreenShows("Carrier Dropped, returning to BBS."));
-    EXPECT_EQ(SentAtEnd(), Query);
+    EXPECT_EQ(Sent(), Query);
 }
 
 TEST_F(RipDetection, ALocalRunIsNeverAsked) {

@@ -66,13 +66,12 @@ void PressF10Later(line::Line&) {
 
 TEST_F(SysopKeys, F10EndsTheRunInsideALineInput) {
     RemoteCaller();
-    KeepSentAtEnd();
     CallerTypes("ab");
     f10Pressed = false;
     caller->onService = PressF10Later;
     Text line;
     EXPECT_EQ(EndStatus([&] { DoorReadLine(line); }), 0);
-    EXPECT_EQ(SentAtEnd(), "ab\r\n\r\n\x1b[1;37m" + Goodbye);
+    EXPECT_EQ(Sent(), "ab\r\n\r\n\x1b[1;37m" + Goodbye);
     EXPECT_TRUE(ScreenShows(Goodbye));
 }
 

@@ -34,8 +34,6 @@ protected:
     std::filesystem::path dir;
     std::filesystem::path previousDir;
     line::Line* caller = nullptr;
-    static inline line::Line* keptLine = nullptr;
-    static inline std::string keptSent;
 
     void SetUp() override {
         ResetCallerInfo();
@@ -101,19 +99,6 @@ protected:
         line::Flush(*caller);
         return line::LoopbackTakeSent(*caller);
     }
-
-    // The end of the program closes the lines, and what the caller had received goes with them.
-    // After this call (made after RemoteCaller) the end keeps it for SentAtEnd().
-    void KeepSentAtEnd() {
-        keptLine = caller;
-        keptSent.clear();
-        dos::AddEndHook([] {
-            pc::ServiceLines();
-            line::Flush(*keptLine);
-            keptSent += line::LoopbackTakeSent(*keptLine);
-        });
-    }
-    static std::string SentAtEnd() { return keptSent; }
 
     void CallerTypes(const std::string& bytes) { line::LoopbackInject(*caller, bytes); }
     void HangUp() { line::LoopbackSetCarrier(*caller, false); }

@@ -7,10 +7,10 @@
 #include "platform/dos_exit.h"
 #include "platform/event_wait.h"
 #include "platform/pc_bios.h"
-#include "platform/pc_memory.h"
-#include "platform/pc_resident.h"
 #include "platform/pc_interrupts.h"
+#include "platform/pc_memory.h"
 #include "platform/pc_pic.h"
+#include "platform/pc_resident.h"
 #include "platform/systime.h"
 
 namespace pc {
@@ -128,12 +128,14 @@ void ServiceWait(void* context, short ready) {
     Settle();
 }
 
+void AttachChip(Com& c) {
+    c.uart.line = &c.line;
+    UartChipApplyLine(c.uart);
+}
+
 void Connect(Com& c, bool withChip) {
     c.connected = true;
-    if (withChip) {
-        c.uart.line = &c.line;
-        UartChipApplyLine(c.uart);
-    }
+    if (withChip) AttachChip(c);
     for (std::size_t i = 0; i < c.sides.size(); ++i) {
         c.sides[i].com = &c;
         c.sides[i].input = i == 0;
@@ -164,10 +166,7 @@ std::string LineText(const Com& c) {
 // Opens c's host line unless it is connected already; on failure tells the sysop why.
 bool OpenHostLine(Com& c, bool withChip) {
     if (c.connected) {
-        if (withChip && c.uart.line == nullptr) {
-            c.uart.line = &c.line;
-            UartChipApplyLine(c.uart);
-        }
+        if (withChip && c.uart.line == nullptr) AttachChip(c);
         return true;
     }
     std::string text = LineText(c);

@@ -17,15 +17,6 @@ FarPointer nameAddress;
 constexpr std::uint8_t LineErrorBits = 0x1E;  // overrun, parity, framing, break: as the line keeps them
 constexpr std::uint8_t TimeOut = 0x80;
 
-std::uint8_t StatusAh(const line::Line* l) {
-    if (l == nullptr) return 0x60;  // nothing behind the port: nothing waits either way
-    std::uint8_t ah = 0;
-    if (line::InputHeld(*l) > 0) ah |= 0x01;
-    if (line::HasRoom(*l)) ah |= 0x20;
-    if (line::OutputHeld(*l) == 0) ah |= 0x40;
-    return ah;
-}
-
 void Information(Registers& r) {
     switch (r.AL()) {
     case 0xFF:
@@ -52,7 +43,7 @@ void DigiBoard(Registers& r) {
     case 0x01: {
         line::Line* l = ResidentLine(port);
         if (l != nullptr && WaitForRoom(*l)) line::PutByte(*l, r.AL());
-        r.AH() = StatusAh(l);
+        r.AH() = LineStatus(l);
         break;
     }
     case 0x02: {
@@ -68,7 +59,7 @@ void DigiBoard(Registers& r) {
     }
     case 0x03: {
         line::Line* l = ResidentLine(port);
-        r.AH() = StatusAh(l);
+        r.AH() = LineStatus(l);
         r.AL() = l != nullptr ? ModemStatus(*l) : 0;
         break;
     }

@@ -1,6 +1,7 @@
 #include "platform/pc_fossil.h"
 
 #include <array>
+#include <string>
 
 #include "platform/pc_interrupts.h"
 #include "platform/pc_memory.h"
@@ -31,15 +32,10 @@ std::uint32_t SpeedOf(const Registers& r) {
     return StandardSpeeds[code];
 }
 
-// The status of function 03h, also the answer of 00h and 01h.
+// The status of function 03h, also the answer of 00h and 01h: AL always has bit 3 set.
 std::uint16_t Status(const line::Line* l) {
-    if (l == nullptr) return 0x6008;  // nothing behind the port: nothing waits either way
-    std::uint8_t ah = 0;
-    if (line::InputHeld(*l) > 0) ah |= 0x01;
-    if (line::HasRoom(*l)) ah |= 0x20;
-    if (line::OutputHeld(*l) == 0) ah |= 0x40;
-    const std::uint8_t al = static_cast<std::uint8_t>(ModemStatus(*l) | 0x08);
-    return static_cast<std::uint16_t>(ah << 8 | al);
+    const std::uint8_t al = static_cast<std::uint8_t>((l != nullptr ? ModemStatus(*l) : 0) | 0x08);
+    return static_cast<std::uint16_t>(LineStatus(l) << 8 | al);
 }
 
 std::uint16_t Free(std::size_t capacity, std::size_t held) {

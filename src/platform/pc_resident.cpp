@@ -54,6 +54,15 @@ void WaitUntilSent(line::Line& l) {
     }
 }
 
+std::uint8_t LineStatus(const line::Line* l) {
+    if (l == nullptr) return 0x60;
+    std::uint8_t ah = 0;
+    if (line::InputHeld(*l) > 0) ah |= 0x01;
+    if (line::HasRoom(*l)) ah |= 0x20;
+    if (line::OutputHeld(*l) == 0) ah |= 0x40;
+    return ah;
+}
+
 std::uint8_t ModemStatus(const line::Line& l) {
     line::ModemLines m = line::Modem(l);
     return static_cast<std::uint8_t>((m.cts ? 0x10 : 0) | (m.dsr ? 0x20 : 0) | (m.ri ? 0x40 : 0) | (m.dcd ? 0x80 : 0));

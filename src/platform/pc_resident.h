@@ -25,6 +25,10 @@ bool WaitForRoom(line::Line& l);
 int WaitForByte(line::Line& l);
 void WaitUntilSent(line::Line& l);
 
+// The line as both drivers' status calls show it in AH: 01h a received byte waits, 20h there is
+// room to queue one, 40h everything queued is handed to the host. A port with nothing behind it
+// (nullptr) shows 60h: nothing waits either way.
+std::uint8_t LineStatus(const line::Line* l);
 // The modem lines as a modem status register shows them (CTS 10h, DSR 20h, RI 40h, DCD 80h).
 std::uint8_t ModemStatus(const line::Line& l);
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "../serial/int14_calls.h"
+#include "serial/int14_calls.h"
 #include "door/door_input.h"
 #include "door/door_output.h"
 #include "door/door_start.h"

@@ -14,6 +14,8 @@
 #include "door/rip_detection.h"
 #include "platform/crt.h"
 #include "platform/dos_exit.h"
+#include "platform/pc_digiboard.h"
+#include "platform/pc_fossil.h"
 #include "platform/systime.h"
 #include "serial/port_layer.h"
 
@@ -37,12 +39,33 @@ void StartFailed() {
     dos::Halt(0);
 }
 
+// A sysop on DOS loads the FOSSIL or DigiBoard driver before the BBS starts the door; here the
+// door brings its own, loaded just before the first call to it.
+void LoadResidentDriver() {
+    if (CallerInfo.UseFossil)
+        pc::InstallFossil();
+    else if (CallerInfo.UseDigi)
+        pc::InstallDigiBoard();
+}
+
 }  // namespace
 
 void OpenPort() {
     PortOpen(CallerInfo.ComPort);
     PortSetSpeed(CallerInfo.LockBaud != 0 ? CallerInfo.LockBaud : CallerInfo.BaudRate);
     DoorState.PortIsOpen = true;
+}
+
+void OpenCallerPort(Text& driverIdent) {
+    LoadResidentDriver();
+    if (CallerInfo.UseFossil)
+        PortUseFossil(driverIdent);
+    else if (CallerInfo.UseDigi)
+        PortUseDigi(driverIdent);
+    else
+        PortUseInternal();
+    OpenPort();
+    if (!PortLayer.PortOpenOk) StartFailed();
 }
 
 void ClosePort() {
@@ -93,16 +116,7 @@ void DoorStart(std::string_view controlFileName) {
     StartLocalViewAfterDropFile();
 
     PortSetTable(PortTable{CallerInfo.PortBase, CallerInfo.PortIrq});
-    if (!CallerInfo.LocalMode) {
-        if (CallerInfo.UseFossil)
-            PortUseFossil(driverIdent);
-        else if (CallerInfo.UseDigi)
-            PortUseDigi(driverIdent);
-        else
-            PortUseInternal();
-        OpenPort();
-        if (!PortLayer.PortOpenOk) StartFailed();
-    }
+    if (!CallerInfo.LocalMode) OpenCallerPort(driverIdent);
 
     if (CallerInfo.ForceRip && CallerInfo.LocalMode) CallerInfo.Graphics = Rip;
     if (CallerInfo.Graphics != Rip && DetectRip()) CallerInfo.Graphics = Rip;

@@ -3,7 +3,13 @@
 
 #include <string_view>
 
+#include "platform/counted_text.h"
+
 void DoorStart(std::string_view controlFileName);
 void DoorExitHandler();
 void OpenPort();
 void ClosePort();
+// Start-up's port step for a caller on the line: selects the driver the control file names
+// (with its identification in driverIdent), opens the port, and ends the program when that
+// failed.
+void OpenCallerPort(Text& driverIdent);

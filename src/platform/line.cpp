@@ -215,6 +215,20 @@ void SetControl(Line& l, bool dtr, bool rts) {
     if (const KindOps* ops = OpsOf(l.kind)) ops->applyControl(l);
 }
 
+std::size_t InputHeld(const Line& l) { return l.in.size() - l.inPos; }
+std::size_t OutputHeld(const Line& l) { return l.out.size(); }
+
+void PurgeInput(Line& l) {
+    l.in.clear();
+    l.inPos = 0;
+    l.lineErrors = 0;
+}
+
+void PurgeOutput(Line& l) {
+    l.out.clear();
+    l.outStalled = false;
+}
+
 void Flush(Line& l) {
     const KindOps* ops = OpsOf(l.kind);
     if (ops == nullptr) return;

@@ -80,6 +80,13 @@ ModemLines Modem(const Line& line);
 void SetFormat(Line& line, std::uint16_t divisor, std::uint8_t lcr);
 void SetControl(Line& line, bool dtr, bool rts);
 
+// What a resident driver that keeps its buffers in the line asks besides: the received bytes
+// not yet taken, the bytes not yet handed to the host, and throwing either away.
+std::size_t InputHeld(const Line& line);
+std::size_t OutputHeld(const Line& line);
+void PurgeInput(Line& line);
+void PurgeOutput(Line& line);
+
 // 115200 / divisor rounded to the nearest standard rate (0 for divisor 0).
 std::uint32_t SpeedOfDivisor(std::uint16_t divisor);
 

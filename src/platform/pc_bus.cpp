@@ -8,7 +8,9 @@
 #include "platform/event_wait.h"
 #include "platform/pc_bios.h"
 #include "platform/pc_interrupts.h"
+#include "platform/pc_memory.h"
 #include "platform/pc_pic.h"
+#include "platform/pc_resident.h"
 #include "platform/systime.h"
 
 namespace pc {
@@ -126,10 +128,14 @@ void ServiceWait(void* context, short ready) {
     Settle();
 }
 
-void Connect(Com& c) {
-    c.connected = true;
+void AttachChip(Com& c) {
     c.uart.line = &c.line;
     UartChipApplyLine(c.uart);
+}
+
+void Connect(Com& c, bool withChip) {
+    c.connected = true;
+    if (withChip) AttachChip(c);
     for (std::size_t i = 0; i < c.sides.size(); ++i) {
         c.sides[i].com = &c;
         c.sides[i].input = i == 0;
@@ -155,6 +161,23 @@ bool ValidCom(int com) { return com >= 1 && com <= ComCount; }
 std::string LineText(const Com& c) {
     if (!c.text.empty()) return c.text;
     return "/dev/ttyS" + std::to_string(c.number - 1);
+}
+
+// Opens c's host line unless it is connected already; on failure tells the sysop why.
+bool OpenHostLine(Com& c, bool withChip) {
+    if (c.connected) {
+        if (withChip && c.uart.line == nullptr) AttachChip(c);
+        return true;
+    }
+    std::string text = LineText(c);
+    std::string reason;
+    if (!line::Open(c.line, text, reason)) {
+        std::fprintf(stderr, "vexal: cannot open %s for COM%d: %s\n", text.c_str(), c.number, reason.c_str());
+        std::fflush(stderr);
+        return false;
+    }
+    Connect(c, withChip);
+    return true;
 }
 
 std::string_view Trimmed(std::string_view s) {
@@ -201,7 +224,7 @@ line::Line& AssignLoopback(int com, std::uint16_t base, std::uint8_t irq) {
     Com& c = coms[static_cast<std::size_t>(index)];
     AssignLine(index + 1, base, irq, "LOOPBACK");
     line::OpenLoopback(c.line);
-    Connect(c);
+    Connect(c, true);
     return c.line;
 }
 
@@ -216,17 +239,18 @@ bool ConnectLine(std::uint16_t base) {
         std::fprintf(stderr, "vexal: no COM port is set at base address %Xh\n", base);
         return false;
     }
-    if (found->connected) return true;
-    std::string text = LineText(*found);
-    std::string reason;
-    if (!line::Open(found->line, text, reason)) {
-        std::fprintf(stderr, "vexal: cannot open %s for COM%d: %s\n", text.c_str(), found->number, reason.c_str());
-        std::fflush(stderr);
-        return false;
-    }
-    Connect(*found);
+    return OpenHostLine(*found, true);
+}
+
+bool ConnectResidentLine(int com) {
+    if (!ValidCom(com)) return false;
+    Com& c = coms[static_cast<std::size_t>(com - 1)];
+    if (!OpenHostLine(c, false)) return false;
+    c.uart.line = nullptr;  // connected earlier for the chip (a test's loopback): the driver has it now
     return true;
 }
+
+void KeepLinesServiced() { BeforeAccess(); }
 
 bool LineIsStdio(int com) {
     if (!ValidCom(com)) return false;
@@ -263,6 +287,8 @@ void Reset() {
     ResetBus();
     ResetPic();
     ResetAnswers();
+    ResetMemory();
+    ResetResidentDrivers();
 }
 
 }  // namespace pc

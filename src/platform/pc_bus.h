@@ -9,7 +9,8 @@
 //
 // Lines: COM1..COM4 each have a base address, an IRQ line and the text of their host line (a
 // device path or STDIO; empty: /dev/ttyS0..3). Door start-up assigns them from the caller record;
-// the UART driver connects the line of a base address when it opens that port. A line stays
+// the UART driver connects the line of a base address when it opens that port, a resident
+// driver (INT 14h) the line of a COM number when it first uses that port. A line stays
 // connected until the program ends, so the modem keeps the call after the port is closed; its
 // settings are put back through the exit chain's end hooks.
 #pragma once
@@ -38,6 +39,16 @@ line::Line& AssignLoopback(int com, std::uint16_t base, std::uint8_t irq);
 // and returns false.
 bool ConnectLine(std::uint16_t base);
 
+// The same for a resident driver (INT 14h) that drives COM com's line itself: the line is
+// opened with the chip taken off the cable, so the chip neither takes received bytes nor tells
+// the line its settings. Failure is reported as for ConnectLine.
+bool ConnectResidentLine(int com);
+
+// What every call into a resident driver does first, as an I/O access does: the host lines are
+// serviced (at most about once a millisecond) so that bytes arrive and leave while the program
+// polls the driver without touching a port.
+void KeepLinesServiced();
+
 // Whether COM com's line is the program's standard input and output (the door then keeps the
 // local screen headless and never reads the local keyboard).
 bool LineIsStdio(int com);
@@ -57,7 +68,7 @@ void CloseLines();
 void ResetBus();
 
 // The whole virtual PC back to start: bus, controllers, vectors, interrupt flag, the BIOS and DOS
-// answers. Tests start from here.
+// answers, memory and the resident drivers' settings. Tests start from here.
 void Reset();
 
 }  // namespace pc

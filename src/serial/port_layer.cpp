@@ -43,7 +43,7 @@ void PortUseFossil(Text& ident) {
 
 void PortUseDigi(Text& ident) {
     PortLayer.Driver = PortDriver::DigiBoard;
-    ident = DigiIdent();
+    ident = DigiIdent(PortLayer.DigiPort);
 }
 
 void PortUseInternal() { PortLayer.Driver = PortDriver::InternalUart; }

@@ -1,5 +1,5 @@
-// The port layer's forwarding, over the internal driver on a loopback and over the FOSSIL and
-// DigiBoard calls while no such driver is there.
+// The port layer's forwarding over the internal driver on a loopback (the FOSSIL and DigiBoard
+// drivers have tests of their own).
 #include <gtest/gtest.h>
 
 #include "serial_fixture.h"
@@ -153,37 +153,6 @@ TEST_F(PortLayerTest, AfterCloseBytesAreDroppedAndCarrierIsStillRead) {
     PortSend('n');
     pc::ServiceLines();
     EXPECT_EQ(line::LoopbackTakeSent(*com1), "");
-}
-
-TEST_F(PortLayerTest, FossilWithoutADriverFailsToOpenUnlessAlreadyInitialised) {
-    Text ident("old");
-    PortUseFossil(ident);
-    EXPECT_EQ(PortLayer.Driver, PortDriver::Fossil);
-    EXPECT_EQ(ident, "");
-    EXPECT_FALSE(PortLayer.BnuFossil);
-    PortOpen(2);
-    EXPECT_EQ(PortLayer.FossilPort, 1);
-    EXPECT_FALSE(PortLayer.PortOpenOk);
-    CallerInfo.ExtendedFossil = true;
-    PortOpen(2);
-    EXPECT_TRUE(PortLayer.PortOpenOk);
-    EXPECT_FALSE(PortCarrier());
-    EXPECT_FALSE(PortCharWaiting());
-    std::uint8_t ch = 7;
-    PortReceive(ch);
-    EXPECT_EQ(ch, 0);
-}
-
-TEST_F(PortLayerTest, DigiBoardWithoutADriverFailsToOpenAndDropsBytes) {
-    Text ident("old");
-    PortUseDigi(ident);
-    EXPECT_EQ(PortLayer.Driver, PortDriver::DigiBoard);
-    EXPECT_EQ(ident, "");
-    PortOpen(3);
-    EXPECT_EQ(PortLayer.DigiPort, 2);
-    EXPECT_FALSE(PortLayer.PortOpenOk);
-    PortSend('x');  // no carrier: returns at once
-    EXPECT_FALSE(PortCarrier());
 }
 
 }  // namespace

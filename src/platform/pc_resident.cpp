@@ -1,0 +1,77 @@
+#include "platform/pc_resident.h"
+
+#include <array>
+
+#include "platform/pc_bus.h"
+#include "platform/pc_digiboard.h"
+#include "platform/pc_fossil.h"
+#include "platform/pc_interrupts.h"
+
+namespace pc {
+namespace {
+
+enum class State : std::uint8_t { Untried, Open, Failed };
+std::array<State, ComCount> states{};
+
+bool Carrier(const line::Line& l) { return line::Modem(l).dcd; }
+
+}  // namespace
+
+line::Line* ResidentLine(std::uint16_t port, LineUse use) {
+    KeepLinesServiced();
+    if (port >= ComCount) return nullptr;
+    State& state = states[port];
+    const bool tryNow = state == State::Open || (use == LineUse::Open && state == State::Untried) ||
+                        use == LineUse::Retry;
+    if (!tryNow) return nullptr;
+    const int com = port + 1;
+    state = ConnectResidentLine(com) ? State::Open : State::Failed;
+    return state == State::Open ? &ComLine(com) : nullptr;
+}
+
+bool WaitForRoom(line::Line& l) {
+    while (!line::HasRoom(l)) {
+        if (!Carrier(l)) return false;
+        WaitForInterrupt();
+    }
+    return true;
+}
+
+int WaitForByte(line::Line& l) {
+    for (;;) {
+        int byte = line::TakeByte(l);
+        if (byte >= 0) return byte;
+        if (!Carrier(l)) return -1;
+        WaitForInterrupt();
+    }
+}
+
+void WaitUntilSent(line::Line& l) {
+    for (;;) {
+        line::Flush(l);
+        if (line::OutputHeld(l) == 0 || !Carrier(l)) return;
+        WaitForInterrupt();
+    }
+}
+
+std::uint8_t LineStatus(const line::Line* l) {
+    if (l == nullptr) return 0x60;
+    std::uint8_t ah = 0;
+    if (line::InputHeld(*l) > 0) ah |= 0x01;
+    if (line::HasRoom(*l)) ah |= 0x20;
+    if (line::OutputHeld(*l) == 0) ah |= 0x40;
+    return ah;
+}
+
+std::uint8_t ModemStatus(const line::Line& l) {
+    line::ModemLines m = line::Modem(l);
+    return static_cast<std::uint8_t>((m.cts ? 0x10 : 0) | (m.dsr ? 0x20 : 0) | (m.ri ? 0x40 : 0) | (m.dcd ? 0x80 : 0));
+}
+
+void ResetResidentDrivers() {
+    states.fill(State::Untried);
+    ResetFossil();
+    ResetDigiBoard();
+}
+
+}  // namespace pc

@@ -23,12 +23,17 @@ std::array<std::uint8_t, 4> speedCodes{};
 
 constexpr std::array<std::uint32_t, 8> StandardSpeeds{19200, 38400, 300, 600, 1200, 2400, 4800, 9600};
 
+// The line speed a set-speed call asks for, 0 to keep the line's own. Callers reuse the codes
+// of 300, 600 and 1200 bit/s for 38401 and more, so from those codes alone the speed cannot be
+// known: like a FOSSIL driver locked at the port's speed, the line then keeps the speed it has
+// (the BNU form names the high speeds plainly).
 std::uint32_t SpeedOf(const Registers& r) {
     const std::uint8_t code = static_cast<std::uint8_t>(r.AL() >> 5);
     if (answerAsBnu && r.BX == BnuSignature && r.CX == BnuSignature) {
         if (code == 3) return 57600;
         if (code == 4) return 115200;
     }
+    if (code >= 2 && code <= 4) return 0;
     return StandardSpeeds[code];
 }
 
@@ -72,7 +77,9 @@ void Fossil(Registers& r) {
     case 0x00: {
         line::Line* l = ResidentLine(port);
         if (port < speedCodes.size()) speedCodes[port] = static_cast<std::uint8_t>(r.AL() & 0xE0);
-        if (l != nullptr) line::SetFormat(*l, static_cast<std::uint16_t>(115200 / SpeedOf(r)), static_cast<std::uint8_t>(r.AL() & 0x1F));
+        const std::uint32_t speed = SpeedOf(r);
+        if (l != nullptr)
+            line::SetFormat(*l, static_cast<std::uint16_t>(speed != 0 ? 115200 / speed : 0), static_cast<std::uint8_t>(r.AL() & 0x1F));
         r.AX = Status(l);
         break;
     }

@@ -248,9 +248,9 @@ TEST_F(DoorStartTest, PortOpenFailureTellsWhichDriverWaitsThreeSecondsAndEndsWit
         std::vector<std::string> lines;
     } cases[] = {
         {"COM1 /nonexistent/vexal-line\r\n", {}},
-        {"FOSSIL\r\n",
+        {"FOSSIL\r\nCOM1 /nonexistent/vexal-line\r\n",
          {"Fossil was not initialized properly! You should change to INTERNAL", "communications routines."}},
-        {"DIGI\r\n", {"DigiDriver was not initialized properly!"}},
+        {"DIGI\r\nCOM1 /nonexistent/vexal-line\r\n", {"DigiDriver was not initialized properly!"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.driver);
@@ -280,9 +280,7 @@ TEST_F(DoorStartTest, PortOpenFailureTellsWhichDriverWaitsThreeSecondsAndEndsWit
         EXPECT_EQ(endSeen.runs, 1);
         EXPECT_FALSE(endSeen.portIsOpen);
         EXPECT_TRUE(endSeen.cursorVisible);
-        if (c.lines.empty()) {
-            EXPECT_NE(stderrText.find("/nonexistent/vexal-line"), std::string::npos);
-        }
+        EXPECT_NE(stderrText.find("/nonexistent/vexal-line"), std::string::npos);
     }
 }
 

@@ -77,8 +77,10 @@ TEST_F(FossilTest, StandInSetsTheLineFromTheCode) {
     UseAndOpen(9600);
     EXPECT_EQ(com1->speed, 9600u);
     EXPECT_EQ(com1->format, 0x03);
-    PortSetSpeed(57600);  // 43h: a driver that knows only the standard table reads 300
-    EXPECT_EQ(com1->speed, 300u);
+    PortSetSpeed(57600);  // 43h, also the code of 300: the line keeps its speed, as when locked
+    EXPECT_EQ(com1->speed, 9600u);
+    PortSetSpeed(2400);
+    EXPECT_EQ(com1->speed, 2400u);
 
     pc::Reset();
     events::Reset();

@@ -37,7 +37,7 @@ void StartLocalViewBeforeDropFile() {
 void AssignCallerLines() {
     for (int com = 1; com <= 4; ++com) {
         const auto i = static_cast<std::size_t>(com - 1);
-        pc::AssignLine(com, CallerInfo.PortBase[i], CallerInfo.PortIrq[i], LineText(com));
+        pc::AssignLine(com, CallerInfo.PortBase[i], CallerInfo.PortIrq[i], LineText(com), CallerInfo.Utf8Caller);
     }
 }
 

@@ -27,6 +27,7 @@ struct Com {
     std::uint16_t base = 0;
     std::uint8_t irq = 0;
     std::string text;  // empty: /dev/ttyS<number-1>
+    bool utf8 = false;  // the caller's terminal works in UTF-8
     Uart8250 uart;
     line::Line line;
     bool connected = false;
@@ -187,12 +188,13 @@ void Out(std::uint16_t port, std::uint8_t value) {
     AfterAccess();
 }
 
-void AssignLine(int com, std::uint16_t base, std::uint8_t irq, std::string_view text) {
+void AssignLine(int com, std::uint16_t base, std::uint8_t irq, std::string_view text, bool utf8Caller) {
     if (!ValidCom(com)) return;
     Com& c = coms[static_cast<std::size_t>(com - 1)];
     Disconnect(c);
     PlaceChip(c, base, irq);
     c.text = std::string(Trimmed(text));
+    c.utf8 = utf8Caller;
     Settle();
 }
 
@@ -224,6 +226,7 @@ bool ConnectLine(std::uint16_t base) {
         std::fflush(stderr);
         return false;
     }
+    found->line.utf8 = found->utf8;
     Connect(*found);
     return true;
 }
@@ -251,6 +254,7 @@ void ResetBus() {
         Disconnect(c);
         c.number = static_cast<int>(i + 1);
         c.text.clear();
+        c.utf8 = false;
         c.uart = Uart8250{};
         c.line = line::Line{};
         PlaceChip(c, DefaultBase[i], DefaultIrq[i]);

@@ -5,7 +5,8 @@
 
 // After the control file: a local logon or maintenance run is the sysop at this terminal.
 void StartLocalViewBeforeDropFile();
-// After the drop file: the terminal unless the caller's line is standard input and output.
+// After the drop file: the terminal unless the caller's line is standard input and output; for a
+// caller on a descriptor or connection of the BBS only a terminal on standard input and output.
 void StartLocalViewAfterDropFile();
 // Gives each COM port its host line (the control file's COMn lines, or the descriptor a BBS
 // left open for the caller).

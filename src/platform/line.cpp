@@ -72,14 +72,6 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-Kind KindOfText(std::string_view text) {
-    std::string_view rest;
-    if (NamesStdio(text)) return Kind::Stdio;
-    if (StartsWithWord(text, "HANDLE", rest) || StartsWithWord(text, "SOCKET", rest)) return Kind::Handle;
-    if (StartsWithWord(text, "TCP", rest)) return Kind::Tcp;
-    return Kind::Serial;
-}
-
 // Queues bytes for the host, as the line's protocol wants them on the wire.
 void Queue(Line& l, std::string_view bytes) {
     if (l.telnet)
@@ -153,10 +145,18 @@ bool NamesStdio(std::string_view text) {
     return StartsWithWord(text, "STDIO", rest) && rest.empty();
 }
 
+Kind KindNamed(std::string_view text) {
+    std::string_view rest;
+    if (NamesStdio(text)) return Kind::Stdio;
+    if (StartsWithWord(text, "HANDLE", rest) || StartsWithWord(text, "SOCKET", rest)) return Kind::Handle;
+    if (StartsWithWord(text, "TCP", rest)) return Kind::Tcp;
+    return Kind::Serial;
+}
+
 bool Open(Line& l, std::string_view text, std::string& reason) {
     Line fresh;
     fresh.name = std::string(text);
-    fresh.kind = KindOfText(text);
+    fresh.kind = KindNamed(text);
     if (!OpsOf(fresh.kind)->open(fresh, text, reason)) return false;
     l = std::move(fresh);
     return true;

@@ -92,6 +92,8 @@ struct Line {
 bool Open(Line& line, std::string_view text, std::string& reason);
 // Whether the text names standard input and output.
 bool NamesStdio(std::string_view text);
+// The kind of line Open makes of the text.
+Kind KindNamed(std::string_view text);
 void OpenLoopback(Line& line);
 bool IsOpen(const Line& line);
 // Hands the remaining output to the host (waiting at most maxWaitMs for it to drain), puts the

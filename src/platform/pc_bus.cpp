@@ -236,6 +236,12 @@ bool LineIsStdio(int com) {
     return line::NamesStdio(coms[static_cast<std::size_t>(com - 1)].text);
 }
 
+bool LineIsFromBbs(int com) {
+    if (!ValidCom(com)) return false;
+    line::Kind kind = line::KindNamed(coms[static_cast<std::size_t>(com - 1)].text);
+    return kind == line::Kind::Handle || kind == line::Kind::Tcp;
+}
+
 Uart8250& ComUart(int com) { return coms[static_cast<std::size_t>(ValidCom(com) ? com - 1 : 0)].uart; }
 line::Line& ComLine(int com) { return coms[static_cast<std::size_t>(ValidCom(com) ? com - 1 : 0)].line; }
 

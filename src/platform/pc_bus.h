@@ -41,6 +41,9 @@ bool ConnectLine(std::uint16_t base);
 // Whether COM com's line is the program's standard input and output (the door then keeps the
 // local screen headless and never reads the local keyboard).
 bool LineIsStdio(int com);
+// Whether COM com's line is a descriptor or connection of the BBS (HANDLE, SOCKET, TCP) rather
+// than a device or standard input and output.
+bool LineIsFromBbs(int com);
 
 // The chip and line of COM com (tests, and the later line kinds).
 Uart8250& ComUart(int com);

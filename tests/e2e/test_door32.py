@@ -158,8 +158,8 @@ def test_telnet_caller_on_an_inherited_socket_plays_and_quits(doors, game, utf8)
     caller.send("4")
     caller.wait_text("Press <ENTER>")
     caller.client.write(b"\r\0")  # Enter as telnet sends it
-    wait_for(lambda: (caller.pump(), "Press <ENTER>" not in caller.view.text())[1], what="the about screen to go")
     caller.wait_text("1 - Play Vexal!")
+    assert "Press <ENTER>" not in caller.view.text()
     caller.send("5")
     caller.wait_text("Thank-you for playing Vexal!")
     assert door.status() == 0
@@ -198,7 +198,10 @@ def test_caller_on_standard_input_and_output(doors, game):
             view.feed(data)
 
     def shows(needle):
-        return wait_for(lambda: (pump(), needle in view.text())[1], what=f"{needle!r}\n" + view.text())
+        def seen():
+            pump()
+            return needle in view.text()
+        return wait_for(seen, what=f"{needle!r} on the caller's screen\n" + view.text())
 
     try:
         shows("1 - Play Vexal!")

@@ -73,10 +73,11 @@ struct CallerInfoRecord {
     bool ForceRip = false;
 
     // Linux additions. ComLine: the host line attached to COM1..COM4 by the control-file keywords
-    // COM1..COM4 (a device path, STDIO, SOCKET <n> or TCP <host>:<port>); empty means the serial
-    // device /dev/ttyS0..3. Door32Line and Door32Handle: the descriptor a BBS left open for the
-    // caller (DOOR32.SYS lines 1 and 2). Utf8Caller: the caller's terminal expects UTF-8 rather
-    // than code page 437 (control-file keyword UTF8).
+    // COM1..COM4 (a device path, STDIO, HANDLE <n>, SOCKET <n> or TCP <host>:<port>, as
+    // platform/line.h reads them); empty means the serial device /dev/ttyS0..3. Door32Line and
+    // Door32Handle: the descriptor a BBS left open for the caller (DOOR32.SYS lines 1 and 2).
+    // Utf8Caller: the caller's terminal expects UTF-8 rather than code page 437 (control-file
+    // keyword UTF8).
     std::array<Text, 4> ComLine{};
     InheritedLine Door32Line = InheritedLine::None;
     std::int32_t Door32Handle = -1;

@@ -13,9 +13,11 @@ namespace {
 
 bool viewDecided = false;
 
-void StartTerminalView() {
+// orControllingTerminal: the terminal the door was started from may be used even when standard
+// input and output are elsewhere.
+void StartTerminalView(bool orControllingTerminal = true) {
     viewDecided = true;
-    if (!LocalViewHooks.startTerminal()) LocalViewHooks.startHeadless();
+    if (!LocalViewHooks.startTerminal(orControllingTerminal)) LocalViewHooks.startHeadless();
 }
 
 // The host line of COM n as the sysop set it, or the door's own descriptor from DOOR32.SYS.
@@ -40,7 +42,7 @@ void StartLocalViewBeforeDropFile() {
 void AssignCallerLines() {
     for (int com = 1; com <= 4; ++com) {
         const auto i = static_cast<std::size_t>(com - 1);
-        pc::AssignLine(com, CallerInfo.PortBase[i], CallerInfo.PortIrq[i], LineText(com));
+        pc::AssignLine(com, CallerInfo.PortBase[i], CallerInfo.PortIrq[i], LineText(com), CallerInfo.Utf8Caller);
     }
     if (LocalViewHooks.linesAssigned != nullptr) LocalViewHooks.linesAssigned();
 }
@@ -48,13 +50,17 @@ void AssignCallerLines() {
 void StartLocalViewAfterDropFile() {
     if (viewDecided) return;
     const int com = CallerInfo.ComPort;
-    if (!CallerInfo.LocalMode && com >= 1 && com <= 4 && pc::LineIsStdio(com)) {
+    const bool remote = !CallerInfo.LocalMode && com >= 1 && com <= 4;
+    if (remote && pc::LineIsStdio(com)) {
         // The terminal of standard input and output is the caller's.
         viewDecided = true;
         LocalViewHooks.startHeadless();
         return;
     }
-    StartTerminalView();
+    // A BBS that hands over a socket may itself run in a terminal (a console, a tmux window) that
+    // every node would then take over: the sysop's screen is drawn only where the door's own
+    // standard input and output are a terminal.
+    StartTerminalView(!(remote && pc::LineIsFromBbs(com)));
 }
 
 void HandBackLocalView() { view::HandBack(); }

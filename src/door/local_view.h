@@ -7,7 +7,8 @@
 
 // After the control file: a local logon or maintenance run is the sysop at this terminal.
 void StartLocalViewBeforeDropFile();
-// After the drop file: the terminal unless the caller's line is standard input and output.
+// After the drop file: the terminal unless the caller's line is standard input and output; for a
+// caller on a descriptor or connection of the BBS only a terminal on standard input and output.
 void StartLocalViewAfterDropFile();
 // Gives each COM port its host line (the control file's COMn lines, or the descriptor a BBS
 // left open for the caller).
@@ -18,7 +19,7 @@ void HandBackLocalView();
 // What start-up calls to show the screen and after assigning the lines. Tests put recorders in
 // place of the terminal (which must stay the test runner's) and their own lines on the ports.
 struct LocalViewHooksRecord {
-    bool (*startTerminal)() = view::StartTerminal;
+    bool (*startTerminal)(bool orControllingTerminal) = view::StartTerminal;
     void (*startHeadless)() = view::StartHeadless;
     void (*linesAssigned)() = nullptr;
 };

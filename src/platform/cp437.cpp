@@ -75,4 +75,40 @@ void AppendUtf8(std::string& out, std::string_view bytes) {
     }
 }
 
+namespace {
+
+// The smallest character each length may carry: anything less is an overlong form.
+constexpr char32_t Smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+
+void Finish(const Utf8Reader& r, std::string& out) {
+    std::uint8_t byte = 0;
+    bool surrogate = r.code >= 0xD800 && r.code <= 0xDFFF;
+    if (r.code >= Smallest[r.length] && r.code <= 0x10FFFF && !surrogate && FromUnicode(r.code, byte))
+        out += static_cast<char>(byte);
+}
+
+}  // namespace
+
+void FoldUtf8(Utf8Reader& r, std::string_view utf8, std::string& out) {
+    for (char ch : utf8) {
+        auto b = static_cast<std::uint8_t>(ch);
+        if (b >= 0x80 && b <= 0xBF) {  // a continuation byte
+            if (r.left == 0) continue;  // with nothing to continue: dropped
+            r.code = (r.code << 6) | (b & 0x3Fu);
+            if (--r.left == 0) Finish(r, out);
+            continue;
+        }
+        r.left = 0;  // anything else ends a character still incomplete, which is dropped
+        if (b < 0x80) {
+            out += ch;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            r = Utf8Reader{static_cast<char32_t>(b & 0x1F), 1, 2};
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            r = Utf8Reader{static_cast<char32_t>(b & 0x0F), 2, 3};
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            r = Utf8Reader{static_cast<char32_t>(b & 0x07), 3, 4};
+        }  // C0, C1 and F5..FF never start a character
+    }
+}
+
 }  // namespace cp437

@@ -22,4 +22,14 @@ bool FromUnicode(char32_t codePoint, std::uint8_t& byte);
 // Appends the glyphs of the bytes to out, encoded in UTF-8.
 void AppendUtf8(std::string& out, std::string_view bytes);
 
+// Text typed in UTF-8, taken back to code page 437 a few bytes at a time (a caller's terminal
+// that works in UTF-8). A character split between two pieces is completed by the next piece;
+// characters the code page lacks (FromUnicode) and malformed bytes are dropped.
+struct Utf8Reader {
+    char32_t code = 0;        // the character being put together
+    std::uint8_t left = 0;    // continuation bytes still to come
+    std::uint8_t length = 0;  // bytes of the character being put together
+};
+void FoldUtf8(Utf8Reader& reader, std::string_view utf8, std::string& out);
+
 }  // namespace cp437

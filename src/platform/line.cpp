@@ -25,6 +25,10 @@ const KindOps* OpsOf(Kind kind) {
         return &StdioOps;
     case Kind::Loopback:
         return &LoopbackOps;
+    case Kind::Handle:
+        return &HandleOps;
+    case Kind::Tcp:
+        return &TcpOps;
     case Kind::Closed:
         break;
     }
@@ -50,8 +54,30 @@ void ReadHost(Line& l, const KindOps& ops) {
             l.in.clear();
             l.inPos = 0;
         }
-        l.in.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(n));
+        std::string_view got(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(n));
+        if (l.utf8)
+            cp437::FoldUtf8(l.utf8In, got, l.in);
+        else
+            l.in.append(got);
     }
+}
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Queues bytes for the host, as the line's protocol wants them on the wire.
+void Queue(Line& l, std::string_view bytes) {
+    if (l.telnet)
+        telnet::Send(*l.telnet, bytes, l.out);
+    else
+        l.out.append(bytes);
 }
 
 }  // namespace
@@ -104,20 +130,33 @@ void IgnoreBrokenPipe() {
     sigaction(SIGPIPE, &sa, nullptr);
 }
 
-bool NamesStdio(std::string_view text) {
-    constexpr std::string_view word = "STDIO";
-    if (text.size() != word.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 32) : text[i];
-        if (c != word[i]) return false;
-    }
+bool StartsWithWord(std::string_view text, std::string_view word, std::string_view& rest) {
+    text = Trim(text);
+    if (text.size() < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (UpperAscii(text[i]) != word[i]) return false;
+    if (text.size() > word.size() && !IsBlank(text[word.size()])) return false;
+    rest = Trim(text.substr(word.size()));
     return true;
+}
+
+bool NamesStdio(std::string_view text) {
+    std::string_view rest;
+    return StartsWithWord(text, "STDIO", rest) && rest.empty();
+}
+
+Kind KindNamed(std::string_view text) {
+    std::string_view rest;
+    if (NamesStdio(text)) return Kind::Stdio;
+    if (StartsWithWord(text, "HANDLE", rest) || StartsWithWord(text, "SOCKET", rest)) return Kind::Handle;
+    if (StartsWithWord(text, "TCP", rest)) return Kind::Tcp;
+    return Kind::Serial;
 }
 
 bool Open(Line& l, std::string_view text, std::string& reason) {
     Line fresh;
     fresh.name = std::string(text);
-    fresh.kind = NamesStdio(text) ? Kind::Stdio : Kind::Serial;
+    fresh.kind = KindNamed(text);
     if (!OpsOf(fresh.kind)->open(fresh, text, reason)) return false;
     l = std::move(fresh);
     return true;
@@ -173,7 +212,14 @@ bool HasRoom(const Line& l) { return l.hungUp || l.out.size() < OutputCapacity; 
 
 void PutByte(Line& l, std::uint8_t byte) {
     if (l.hungUp || l.kind == Kind::Closed) return;  // nobody is there to receive it
-    l.out.push_back(static_cast<char>(byte));
+    const char raw = static_cast<char>(byte);
+    if (l.utf8 && byte >= 0x80) {
+        std::string glyph;
+        cp437::AppendUtf8(glyph, std::string_view(&raw, 1));
+        Queue(l, glyph);
+    } else {
+        Queue(l, std::string_view(&raw, 1));
+    }
     if (l.out.size() >= OutputCapacity) Flush(l);
 }
 

@@ -6,8 +6,16 @@
 // Kinds: a serial device (termios speed and format from the UART's divisor and LCR, DTR and RTS
 // from its MCR, DCD, CTS, DSR and RI from the device's modem lines; a device without modem lines,
 // such as a pseudo-terminal, has carrier while its other end is open), standard input and output
-// (the caller as Linux BBS packages start doors), and a loopback for tests. Each kind is a small
-// table of functions (line_kinds.h), so more kinds slot in beside them.
+// (the caller as Linux BBS packages start doors), a descriptor the BBS left open for the door
+// (raw bytes, or telnet on a socket), a TCP connection the door makes to a BBS that waits for it
+// on a port, and a loopback for tests. Each kind is a small table of functions (line_kinds.h).
+// Descriptor kinds have carrier while the far end is connected.
+//
+// A caller whose terminal works in UTF-8 (utf8): the bytes 128..255 the door sends go as the
+// UTF-8 forms of their code page 437 glyphs, and what the caller types in UTF-8 is folded back
+// to code page 437. Bytes below 128 go as they are: the door sends only controls there (bell,
+// backspace, line ends, escape and the ANSI sequences), and the screens draw no code-page
+// pictures below 32. The local screen is not affected.
 //
 // Hang-up: end of input, a hang-up seen by poll(), a broken pipe or reset connection on output,
 // and SIGHUP (platform/signals.h) each turn the carrier off for good. Bytes the caller sent before
@@ -17,12 +25,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/cp437.h"
+#include "platform/telnet.h"
+
 namespace line {
 
-enum class Kind : std::uint8_t { Closed, Serial, Stdio, Loopback };
+enum class Kind : std::uint8_t { Closed, Serial, Stdio, Loopback, Handle, Tcp };
 
 struct ModemLines {
     bool dcd = false, cts = false, dsr = false, ri = false;
@@ -54,17 +66,34 @@ struct Line {
 
     std::uint64_t hostWrites = 0;  // write calls that moved bytes (for benchmarks)
 
+    // Descriptor kinds: the descriptor's file flags as the door found them (put back at close),
+    // and the telnet protocol when the line speaks it.
+    int savedFdFlags = -1;
+    std::unique_ptr<telnet::Session> telnet;
+
+    bool utf8 = false;  // the caller's terminal works in UTF-8 (set before the line is used)
+    cp437::Utf8Reader utf8In;
+
     // Loopback (tests): what the UART sent, and the test's controls.
     std::string sent;
     bool stallOutput = false;
     void (*onService)(Line& line) = nullptr;
 };
 
-// Opens the host end the text names: "STDIO" (any letter case) or a device path. On failure the
-// line stays closed and reason holds the host's words ("Permission denied").
+// Opens the host end the text names (the words in any letter case):
+//   STDIO                  standard input and output
+//   HANDLE <n>             descriptor n, left open by the BBS: raw bytes both ways
+//   SOCKET <n>             descriptor n, a socket that speaks telnet
+//   TCP <host>:<port>      a connection made to host and port, speaking telnet (a BBS that waits
+//                          for its door on a local port); with the word RAW after it, raw bytes
+//   anything else          a device path
+// On failure the line stays closed and reason holds the host's words ("Permission denied").
+// Descriptors of HANDLE and SOCKET stay open when the line closes; a TCP connection is closed.
 bool Open(Line& line, std::string_view text, std::string& reason);
 // Whether the text names standard input and output.
 bool NamesStdio(std::string_view text);
+// The kind of line Open makes of the text.
+Kind KindNamed(std::string_view text);
 void OpenLoopback(Line& line);
 bool IsOpen(const Line& line);
 // Hands the remaining output to the host (waiting at most maxWaitMs for it to drain), puts the

@@ -28,6 +28,12 @@ struct KindOps {
 extern const KindOps SerialOps;
 extern const KindOps StdioOps;
 extern const KindOps LoopbackOps;
+extern const KindOps HandleOps;  // HANDLE <n> and SOCKET <n>
+extern const KindOps TcpOps;
+
+// Whether text begins with word (any letter case) followed by a space, a tab or nothing; rest is
+// then what follows, without the spaces around it.
+bool StartsWithWord(std::string_view text, std::string_view word, std::string_view& rest);
 
 // Shared by the descriptor-based kinds.
 long FdRead(int fd, unsigned char* buffer, std::size_t size);
@@ -37,5 +43,13 @@ void SaveAndMakeRaw(int fd);
 // keepHangupOff: leave HUPCL clear, so that closing does not drop DTR (the modem keeps the call).
 void RestoreTerminal(int fd, bool keepHangupOff);
 void IgnoreBrokenPipe();
+
+// Shared by the descriptor kinds (line_handle.cpp). Adopt makes the descriptor the line's for
+// reading and writing: non-blocking, a terminal raw, and with telnet started when asked for.
+bool AdoptDescriptor(Line& line, int fd, bool speaksTelnet, std::string& reason);
+// Puts the descriptor's flags and terminal settings back; the descriptor stays open.
+void ReleaseDescriptor(Line& line);
+long DescriptorRead(Line& line, unsigned char* buffer, std::size_t size);
+long DescriptorWrite(Line& line, const unsigned char* buffer, std::size_t size);
 
 }  // namespace line

@@ -29,6 +29,7 @@ struct Com {
     std::uint16_t base = 0;
     std::uint8_t irq = 0;
     std::string text;  // empty: /dev/ttyS<number-1>
+    bool utf8 = false;  // the caller's terminal works in UTF-8
     Uart8250 uart;
     line::Line line;
     bool connected = false;
@@ -176,6 +177,7 @@ bool OpenHostLine(Com& c, bool withChip) {
         std::fflush(stderr);
         return false;
     }
+    c.line.utf8 = c.utf8;
     Connect(c, withChip);
     return true;
 }
@@ -210,12 +212,13 @@ void Out(std::uint16_t port, std::uint8_t value) {
     AfterAccess();
 }
 
-void AssignLine(int com, std::uint16_t base, std::uint8_t irq, std::string_view text) {
+void AssignLine(int com, std::uint16_t base, std::uint8_t irq, std::string_view text, bool utf8Caller) {
     if (!ValidCom(com)) return;
     Com& c = coms[static_cast<std::size_t>(com - 1)];
     Disconnect(c);
     PlaceChip(c, base, irq);
     c.text = std::string(Trimmed(text));
+    c.utf8 = utf8Caller;
     Settle();
 }
 
@@ -257,6 +260,12 @@ bool LineIsStdio(int com) {
     return line::NamesStdio(coms[static_cast<std::size_t>(com - 1)].text);
 }
 
+bool LineIsFromBbs(int com) {
+    if (!ValidCom(com)) return false;
+    line::Kind kind = line::KindNamed(coms[static_cast<std::size_t>(com - 1)].text);
+    return kind == line::Kind::Handle || kind == line::Kind::Tcp;
+}
+
 Uart8250& ComUart(int com) { return coms[static_cast<std::size_t>(ValidCom(com) ? com - 1 : 0)].uart; }
 line::Line& ComLine(int com) { return coms[static_cast<std::size_t>(ValidCom(com) ? com - 1 : 0)].line; }
 
@@ -275,6 +284,7 @@ void ResetBus() {
         Disconnect(c);
         c.number = static_cast<int>(i + 1);
         c.text.clear();
+        c.utf8 = false;
         c.uart = Uart8250{};
         c.line = line::Line{};
         PlaceChip(c, DefaultBase[i], DefaultIrq[i]);

@@ -8,9 +8,10 @@
 // once when the idle wait saw one of their descriptors ready.
 //
 // Lines: COM1..COM4 each have a base address, an IRQ line and the text of their host line (a
-// device path or STDIO; empty: /dev/ttyS0..3). Door start-up assigns them from the caller record;
-// the UART driver connects the line of a base address when it opens that port, a resident
-// driver (INT 14h) the line of a COM number when it first uses that port. A line stays
+// device path, STDIO, HANDLE, SOCKET or TCP as line::Open reads it; empty: /dev/ttyS0..3). Door
+// start-up assigns them from the caller record; the UART driver connects the line of a base
+// address when it opens that port, a resident driver (INT 14h) the line of a COM number when it
+// first uses that port. A line stays
 // connected until the program ends, so the modem keeps the call after the port is closed; its
 // settings are put back through the exit chain's end hooks.
 #pragma once
@@ -28,9 +29,9 @@ inline constexpr int ComCount = 4;
 std::uint8_t In(std::uint16_t port);
 void Out(std::uint16_t port, std::uint8_t value);
 
-// Puts COM com (1..4) at base with its IRQ and names its host line. A line already connected
-// for that port is closed first.
-void AssignLine(int com, std::uint16_t base, std::uint8_t irq, std::string_view text);
+// Puts COM com (1..4) at base with its IRQ and names its host line; utf8Caller: the caller's
+// terminal works in UTF-8 (line.h). A line already connected for that port is closed first.
+void AssignLine(int com, std::uint16_t base, std::uint8_t irq, std::string_view text, bool utf8Caller = false);
 // Tests: COM com's host line is a loopback, connected at once.
 line::Line& AssignLoopback(int com, std::uint16_t base, std::uint8_t irq);
 
@@ -52,6 +53,9 @@ void KeepLinesServiced();
 // Whether COM com's line is the program's standard input and output (the door then keeps the
 // local screen headless and never reads the local keyboard).
 bool LineIsStdio(int com);
+// Whether COM com's line is a descriptor or connection of the BBS (HANDLE, SOCKET, TCP) rather
+// than a device or standard input and output.
+bool LineIsFromBbs(int com);
 
 // The chip and line of COM com (tests, and the later line kinds).
 Uart8250& ComUart(int com);

@@ -7,14 +7,14 @@
 namespace view {
 
 // Starts drawing on the terminal of standard input and output when both are terminals, else on
-// /dev/tty, and takes the local keyboard from it (keyboard::UseTerminal). The terminal goes into
+// /dev/tty (unless orControllingTerminal is false), and takes the local keyboard from it (keyboard::UseTerminal). The terminal goes into
 // raw mode: Ctrl-C, Ctrl-S and Ctrl-Q are keys, a lone Esc arrives after 25 ms. The screen is
 // drawn at the top left (cut on a smaller terminal) by every idle wait (events::Wait) when the
 // model changed, which also rings the terminal's bell for the bells written. When the terminal
 // goes away the view stops and signals::RaiseHangup() tells the program.
 // False, and headless, when there is no terminal or no usable terminal description.
 // Also registers the end hook that hands the terminal back on every way out of the program.
-bool StartTerminal();
+bool StartTerminal(bool orControllingTerminal = true);
 // No drawing and no local keys: the model is kept (also what a failed StartTerminal leaves).
 void StartHeadless();
 bool TerminalActive();

@@ -207,13 +207,13 @@ void AtExit() { AtEnd(); }
 
 }  // namespace
 
-bool StartTerminal() {
+bool StartTerminal(bool orControllingTerminal) {
     if (term.started) return Drawing();
     FILE* in = stdin;
     FILE* out = stdout;
     FILE* tty = nullptr;
     if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
-        int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        int fd = orControllingTerminal ? open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
         if (fd < 0 || (tty = fdopen(fd, "r+")) == nullptr) {
             if (fd >= 0) close(fd);
             StartHeadless();

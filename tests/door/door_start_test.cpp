@@ -21,7 +21,7 @@ struct ViewChoice {
 };
 std::vector<ViewChoice> viewChoices;
 
-bool RecordTerminal() {
+bool RecordTerminal(bool) {
     viewChoices.push_back({"terminal", crt::RowText(2)});
     return true;
 }

@@ -21,7 +21,7 @@ std::vector<Call> Calls() {
     return calls;
 }
 
-bool NoTerminal() { return false; }
+bool NoTerminal(bool) { return false; }
 void NoView() {}
 
 class Multitasker : public DoorTestBed {

@@ -2,6 +2,7 @@
 pane (the sysop's terminal), and callers on a pseudo-terminal or a socket whose screen is read
 back through a terminal emulator."""
 
+import codecs
 import os
 import pty
 import select
@@ -47,14 +48,15 @@ def write_control(game_dir, text):
 class Tmux:
     """The door in a tmux pane of 80x25 (or a given size): the sysop's terminal."""
 
-    def __init__(self, workdir, args, width=80, height=25, env=None):
+    def __init__(self, workdir, args, width=80, height=25, env=None, prefix=None):
+        """prefix: a command (a list of words) that runs the door, given ./vexal and args."""
         self.name = "vexal-" + uuid.uuid4().hex[:8]
         self.workdir = str(workdir)
         self.status_file = os.path.join(self.workdir, ".exit-status")
-        quoted = " ".join("'" + a.replace("'", "'\\''") + "'" for a in args)
+        quoted = " ".join("'" + a.replace("'", "'\\''") + "'" for a in [*(prefix or []), "./vexal", *args])
         env_prefix = "".join(f"{k}='{v}' " for k, v in (env or {}).items())
         # The shell stays after the door ends, so the pane keeps what the door left on it.
-        script = f"cd '{self.workdir}' && {env_prefix}./vexal {quoted}; echo $? > '{self.status_file}'; exec sleep 3600"
+        script = f"cd '{self.workdir}' && {env_prefix}{quoted}; echo $? > '{self.status_file}'; exec sleep 3600"
         subprocess.run(
             ["tmux", "-f", "/dev/null", "new-session", "-d", "-s", self.name, "-x", str(width), "-y", str(height),
              "env", "TERM=xterm-256color", "LANG=C.UTF-8", "sh", "-c", script],
@@ -115,16 +117,19 @@ def tmux_door():
 
 
 class CallerScreen:
-    """What a caller's ANSI terminal shows, fed with the bytes the door sends (code page 437)."""
+    """What a caller's ANSI terminal shows, fed with the bytes the door sends (code page 437, or
+    UTF-8 for a caller whose terminal works in it)."""
 
-    def __init__(self, columns=80, rows=25):
+    def __init__(self, columns=80, rows=25, encoding="cp437"):
         self.screen = pyte.Screen(columns, rows)
         self.stream = pyte.ByteStream(self.screen)
         self.received = bytearray()
+        self.encoding = encoding
+        self.decoder = codecs.getincrementaldecoder(encoding)()
 
     def feed(self, data):
         self.received += data
-        self.stream.feed(data.decode("cp437").encode("utf-8"))
+        self.stream.feed(self.decoder.decode(data).encode("utf-8"))
 
     def lines(self):
         return list(self.screen.display)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +53,46 @@ TEST(Cp437, Utf8) {
     std::string out = ">";
     cp437::AppendUtf8(out, std::string_view("A\xB3\x01\x82\0", 5));
     EXPECT_EQ(out, ">A\u2502\u263A\u00E9 ");
+}
+
+TEST(Cp437, Utf8TypedIsFoldedBack) {
+    struct Case {
+        const char* name;
+        std::string in, out;
+    };
+    const std::vector<Case> cases = {
+        {"ASCII and controls", "aZ\r\x1b\x7f", "aZ\r\x1b\x7f"},
+        {"two-byte characters", "\xC3\xA9\xC2\xA0\xC2\xBD", "\x82\xFF\xAB"},
+        {"three-byte characters", "\xE2\x94\x8C\xE2\x96\x88\xE2\x88\x99", "\xDA\xDB\xF9"},
+        {"characters the code page lacks are dropped", "a\xE2\x82\xAC" "b\xF0\x9F\x98\x80" "c", "abc"},
+        {"pictures of control bytes are not typed back", "\xE2\x99\xA5", ""},
+        {"overlong forms are dropped", "\xC0\x81\xC1\xBF\xE0\x80\xA1\xF0\x80\x80\x81x", "x"},
+        {"surrogates and beyond U+10FFFF are dropped", "\xED\xA0\x80\xF4\x90\x80\x80y", "y"},
+        {"stray continuation bytes are dropped", "\x80\xBFq", "q"},
+        {"an unfinished character is dropped", "\xE2\x94" "A\xC3\xE2\x94\x8C", "A\xDA"},
+        {"bytes that never start a character", "\xF8\xFE\xFFz", "z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t at = 0; at <= c.in.size(); ++at) {
+            SCOPED_TRACE("split at " + std::to_string(at));
+            cp437::Utf8Reader reader;
+            std::string out;
+            cp437::FoldUtf8(reader, std::string_view(c.in).substr(0, at), out);
+            cp437::FoldUtf8(reader, std::string_view(c.in).substr(at), out);
+            EXPECT_EQ(out, c.out);
+        }
+    }
+}
+
+TEST(Cp437, EveryUpperGlyphFoldsBackToItsByte) {
+    std::string all, utf8;
+    for (int b = 0x80; b < 256; ++b) all.push_back(static_cast<char>(b));
+    cp437::AppendUtf8(utf8, all);
+    cp437::Utf8Reader reader;
+    std::string back;
+    cp437::FoldUtf8(reader, utf8, back);
+    EXPECT_EQ(back, all);
 }
 
 }  // namespace

@@ -11,51 +11,13 @@
 
 #include <string>
 
-#include "platform/event_wait.h"
-#include "platform/pc_bus.h"
-#include "platform/pc_interrupts.h"
-#include "platform/signals.h"
-#include "platform/systime.h"
-#include "serial/port_layer.h"
-#include "serial/uart_driver.h"
+#include "platform/host_line_support.h"
 
 namespace {
 
-void StartDriver() {
-    systime::UseHostClock();
-    signals::Reset();
-    pc::Reset();
-    events::Reset();
-    UartDriver = UartDriverState{};
-    UartInit();
-    PortLayerInit();
-    PortTable table;
-    PortGetDefaultTable(table);
-    PortSetTable(table);
-}
-
-template <typename Done>
-bool WaitUntil(Done done, int maxMs = 3000) {
-    std::uint64_t deadline = systime::Milliseconds() + static_cast<std::uint64_t>(maxMs);
-    while (!done()) {
-        if (systime::Milliseconds() > deadline) return false;
-        pc::WaitForInterrupt();
-    }
-    return true;
-}
-
-std::string ReadSome(int fd, std::size_t want, int maxMs = 3000) {
-    std::string got;
-    std::uint64_t deadline = systime::Milliseconds() + static_cast<std::uint64_t>(maxMs);
-    char buffer[4096];
-    while (got.size() < want && systime::Milliseconds() < deadline) {
-        pc::ServiceLines();
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
-        if (n <= 0) usleep(1000);
-    }
-    return got;
-}
+using host_line::ReadSome;
+using host_line::StartDriver;
+using host_line::WaitUntil;
 
 class PtyLine : public ::testing::Test {
 protected:

@@ -1,0 +1,87 @@
+// A descriptor the BBS left open in the door for the caller (DOOR32.SYS line 2, or HANDLE <n> and
+// SOCKET <n> in the control file): a socket, a pipe or a terminal, read and written through the
+// one descriptor. HANDLE passes the bytes as they are; SOCKET speaks telnet on it. No modem lines:
+// carrier lasts until the far end closes. The descriptor is the BBS's: the door puts its flags
+// back and leaves it open.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <string>
+
+#include "platform/line_kinds.h"
+
+namespace line {
+namespace {
+
+bool HandleOpen(Line& l, std::string_view text, std::string& reason) {
+    std::string_view number;
+    bool speaksTelnet = StartsWithWord(text, "SOCKET", number);
+    if (!speaksTelnet) StartsWithWord(text, "HANDLE", number);
+    int fd = -1;
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), fd);
+    if (number.empty() || error != std::errc{} || end != number.data() + number.size() || fd < 0) {
+        reason = "no descriptor number";
+        return false;
+    }
+    return AdoptDescriptor(l, fd, speaksTelnet, reason);
+}
+
+void Nothing(Line&) {}
+
+void HandleClose(Line& l) { ReleaseDescriptor(l); }
+
+}  // namespace
+
+bool AdoptDescriptor(Line& l, int fd, bool speaksTelnet, std::string& reason) {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (speaksTelnet) {
+        l.telnet = std::make_unique<telnet::Session>();
+        if (!telnet::Start(*l.telnet, l.out)) {
+            reason = std::strerror(ENOMEM);
+            return false;
+        }
+    }
+    IgnoreBrokenPipe();
+    l.savedFdFlags = flags;
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    if (isatty(fd)) SaveAndMakeRaw(fd);
+    l.inFd = l.outFd = fd;
+    l.hasModemLines = false;
+    return true;
+}
+
+void ReleaseDescriptor(Line& l) {
+    if (l.inFd < 0) return;
+    RestoreTerminal(l.inFd, false);
+    if (l.savedFdFlags >= 0) fcntl(l.inFd, F_SETFL, l.savedFdFlags);
+    l.savedFdFlags = -1;
+}
+
+long DescriptorRead(Line& l, unsigned char* buffer, std::size_t size) {
+    if (!l.telnet) return FdRead(l.inFd, buffer, size);
+    // A read that brought only negotiation is no end of input: read on until data or nothing.
+    std::string data;
+    for (;;) {
+        long n = FdRead(l.inFd, buffer, size);
+        if (n <= 0) return n;
+        telnet::Receive(*l.telnet, std::string_view(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n)),
+                        data, l.out);
+        if (!data.empty()) {  // never more than was read: the protocol only takes bytes away
+            std::memcpy(buffer, data.data(), data.size());
+            return static_cast<long>(data.size());
+        }
+    }
+}
+
+long DescriptorWrite(Line& l, const unsigned char* buffer, std::size_t size) { return FdWrite(l.outFd, buffer, size); }
+
+const KindOps HandleOps{&HandleOpen, &Nothing, &Nothing, &Nothing, &DescriptorRead, &DescriptorWrite, &HandleClose};
+
+}  // namespace line

@@ -1,0 +1,57 @@
+// Shared by the tests of host lines on real descriptors: the internal driver started on the
+// host clock, and waits that keep the virtual PC serviced.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/event_wait.h"
+#include "platform/pc_bus.h"
+#include "platform/pc_interrupts.h"
+#include "platform/signals.h"
+#include "platform/systime.h"
+#include "serial/port_layer.h"
+#include "serial/uart_driver.h"
+
+namespace host_line {
+
+inline void StartDriver() {
+    systime::UseHostClock();
+    signals::Reset();
+    pc::Reset();
+    events::Reset();
+    UartDriver = UartDriverState{};
+    UartInit();
+    PortLayerInit();
+    PortTable table;
+    PortGetDefaultTable(table);
+    PortSetTable(table);
+}
+
+template <typename Done>
+bool WaitUntil(Done done, int maxMs = 3000) {
+    std::uint64_t deadline = systime::Milliseconds() + static_cast<std::uint64_t>(maxMs);
+    while (!done()) {
+        if (systime::Milliseconds() > deadline) return false;
+        pc::WaitForInterrupt();
+    }
+    return true;
+}
+
+// Reads from the far end of a line (non-blocking) until want bytes came or time is up.
+inline std::string ReadSome(int fd, std::size_t want, int maxMs = 3000) {
+    std::string got;
+    std::uint64_t deadline = systime::Milliseconds() + static_cast<std::uint64_t>(maxMs);
+    char buffer[4096];
+    while (got.size() < want && systime::Milliseconds() < deadline) {
+        pc::ServiceLines();
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+        if (n <= 0) usleep(1000);
+    }
+    return got;
+}
+
+}  // namespace host_line

@@ -52,8 +52,8 @@ struct Terminal {
     unsigned bellsRung = 0;
     bool fullRedraw = true;
     // What the terminal shows: the model marks itself changed on every cursor move and window
-    // change, and a status-line refresh makes those ten times a second without changing a cell,
-    // so only the cells that differ are handed to curses.
+    // change, which each status-line refresh makes without changing a cell, so only the cells
+    // that differ are handed to curses.
     std::array<std::array<crt::Cell, crt::Columns>, crt::Rows> shown{};
     int shownX = 0, shownY = 0;
     int cursorMode = -1;  // as last given to curs_set

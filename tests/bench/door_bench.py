@@ -181,8 +181,7 @@ def main():
               f"({received} bytes received; {other} writes to the sysop's terminal) (goal: a handful)")
     finally:
         subprocess.run(["tmux", "kill-session", "-t", session], capture_output=True)
-        caller_fds = (caller.master, caller.slave)
-        for fd in caller_fds:
+        for fd in (caller.master, caller.slave):
             try:
                 os.close(fd)
             except OSError:

@@ -85,9 +85,11 @@ def test_a_caller_on_com1_sees_the_menu_walks_it_and_quits(tmux_door, doorsys_ga
     assert buffer[1][34].fg == "default" and buffer[1][34].bg == "default"
 
     # The sysop's screen mirrors the caller's, with the status line below.
-    sysop = door.screen()
-    assert [l.rstrip() for l in sysop[:24]] == [l.rstrip() for l in lines[:24]]
-    assert sysop[24].startswith("BRUNO VANDYKE")
+    def mirrored():
+        sysop = door.screen()
+        return [l.rstrip() for l in sysop[:24]] == [l.rstrip() for l in lines[:24]] and \
+            sysop[24].startswith("BRUNO VANDYKE")
+    wait_for(mirrored, what="the menu on the sysop's screen\n" + door.text())
 
     # "3": the prompt; 0 is refused and asked again; 7 is taken.
     mark = key(caller, "3")
@@ -177,8 +179,6 @@ def test_closing_standard_input_and_output_ends_the_door(doorsys_game, pty_calle
     door = start_on_stdio(doorsys_game, caller.slave, caller.slave)
     try:
         wait_bytes(caller, b"5 - Quit back to")
-        os.close(caller.slave)  # the door keeps its own copies: only the far end closes below
-        caller.slave = None
         caller.hang_up()
         assert door.wait(10) == 0
     finally:

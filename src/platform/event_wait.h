@@ -25,9 +25,12 @@ void Wait(int maxMs);
 // Services every source without waiting and without moving the fake clock.
 void Poll();
 
-// How long one release of the processor waits at most; short enough that a key wait still
-// refreshes the status line several times a second.
-inline constexpr int IdleWaitMs = 10;
+// How long one release of the processor waits at most. A key or a byte from the caller ends the
+// wait at once, so this only sets how often an idle door wakes: each wake-up costs the door
+// tens of microseconds (the screen check, a read of the keyboard and the line), and 50 a second
+// keep an idle door well under one per cent of a core while the key wait still refreshes the
+// status line five times a second.
+inline constexpr int IdleWaitMs = 20;
 
 void Reset();  // no sources
 

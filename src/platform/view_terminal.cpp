@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -50,6 +51,11 @@ struct Terminal {
     int sourceId = 0;
     unsigned bellsRung = 0;
     bool fullRedraw = true;
+    // What the terminal shows: the model marks itself changed on every cursor move and window
+    // change, which each status-line refresh makes without changing a cell, so only the cells
+    // that differ are handed to curses.
+    std::array<std::array<crt::Cell, crt::Columns>, crt::Rows> shown{};
+    int shownX = 0, shownY = 0;
     int cursorMode = -1;  // as last given to curs_set
     int emptyReads = 0;
     KeyDecoder decoder;
@@ -102,9 +108,14 @@ void Draw() {
     }
     int rows = LINES < crt::Rows ? LINES : crt::Rows;
     int cols = COLS < crt::Columns ? COLS : crt::Columns;
+    bool changed = term.fullRedraw;
     for (int row = 1; row <= rows; ++row) {
         for (int col = 1; col <= cols; ++col) {
             const crt::Cell& cell = crt::CellAt(col, row);
+            crt::Cell& shown = term.shown[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)];
+            if (!term.fullRedraw && cell.ch == shown.ch && cell.attr == shown.attr) continue;
+            shown = cell;
+            changed = true;
             CellLook look = LookOf(cell.attr, term.palette);
             attr_t attrs = A_NORMAL;
             if (look.bold) attrs |= A_BOLD;
@@ -122,9 +133,15 @@ void Draw() {
     if (mode != term.cursorMode) {
         curs_set(mode);
         term.cursorMode = mode;
+        changed = true;
     }
-    if (mode != 0) move(y - 1, x - 1);
-    refresh();
+    if (mode != 0 && (changed || x != term.shownX || y != term.shownY)) {
+        move(y - 1, x - 1);
+        term.shownX = x;
+        term.shownY = y;
+        changed = true;
+    }
+    if (changed) refresh();
     crt::ClearDirty();
     term.fullRedraw = false;
 }

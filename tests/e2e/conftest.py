@@ -116,12 +116,22 @@ def tmux_door():
         t.kill()
 
 
+class BbsScreen(pyte.Screen):
+    """A BBS caller's terminal: as on ANSI.SYS and the BBS terminals after it, clearing the whole
+    screen also puts the cursor home, which the door's screens rely on."""
+
+    def erase_in_display(self, how=0, *args, **kwargs):
+        super().erase_in_display(how, *args, **kwargs)
+        if how == 2:
+            self.cursor_position()
+
+
 class CallerScreen:
     """What a caller's ANSI terminal shows, fed with the bytes the door sends (code page 437, or
     UTF-8 for a caller whose terminal works in it)."""
 
     def __init__(self, columns=80, rows=25, encoding="cp437"):
-        self.screen = pyte.Screen(columns, rows)
+        self.screen = BbsScreen(columns, rows)
         self.stream = pyte.ByteStream(self.screen)
         self.received = bytearray()
         self.encoding = encoding

@@ -50,7 +50,8 @@ class Tmux:
     def __init__(self, workdir, args, width=80, height=25, env=None):
         self.name = "vexal-" + uuid.uuid4().hex[:8]
         self.workdir = str(workdir)
-        self.status_file = os.path.join(self.workdir, ".exit-status")
+        # One status file per door, so that several doors can run in one directory.
+        self.status_file = os.path.join(self.workdir, ".exit-status-" + self.name)
         quoted = " ".join("'" + a.replace("'", "'\\''") + "'" for a in args)
         env_prefix = "".join(f"{k}='{v}' " for k, v in (env or {}).items())
         # The shell stays after the door ends, so the pane keeps what the door left on it.

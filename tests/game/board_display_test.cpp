@@ -4,7 +4,6 @@
 #include "door/door_output.h"
 #include "game/game_test_bed.h"
 #include "game/logo.h"
-#include "game/puzzle_files.h"
 
 namespace {
 

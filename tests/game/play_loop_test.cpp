@@ -61,10 +61,13 @@ TEST_F(PlayLoopTest, CheckComparesAnswerInCapitalsAndLabelWithEveryClue) {
         char key;
         int solved;  // entry counted from 1, 0 for none
     } cases[] = {
-        {"CROSSWORD", 'a', 1}, {"crossword", 'a', 1}, {"CrossWord", 'a', 1},  // any case typed
-        {"chocolate", 'a', 2},                                               // the answer picks the clue
-        {"DOT", 'a', 0},                                                     // right answer, wrong label
-        {"dot", '3', 3},   {"", 'a', 0},    {"CROSSWOR", 'a', 0}, {"oak", 'B', 0},  // labels are compared as they are
+        {"CROSSWORD", 'a', 1}, {"crossword", 'a', 1}, {"CrossWord", 'a', 1},  // any case is typed
+        {"chocolate", 'a', 2},  // under a shared label the answer picks the clue
+        {"DOT", 'a', 0},        // a right answer under the wrong label
+        {"dot", '3', 3},
+        {"oak", 'B', 0},  // the key is compared as it is: the play loop lower-cases it first
+        {"", 'a', 0},
+        {"CROSSWOR", 'a', 0},
         {"o a k", 'b', 0},
     };
     for (const auto& c : cases) {

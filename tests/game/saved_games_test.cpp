@@ -206,21 +206,26 @@ TEST_F(SavedGames, ReadOnlySaveFileCanBeRestoredFromButNotSavedTo) {
 
 // Another node's save holds the file: this save waits for it and then finds its record.
 TEST_F(SavedGames, SaveWaitsForAnotherNodesSaveAndKeepsItsRecord) {
-    std::promise<void> locked;
+    std::promise<bool> locked;
     std::thread otherNode([&locked] {
         dos::RecordFile f;
-        ASSERT_EQ(dos::CreateNewRecordFile(f, "VEXAL.SAV", 81), 0);
-        ASSERT_EQ(dos::LockRecordFile(f, true, 1000), 0);
-        locked.set_value();
+        const bool holding = dos::CreateNewRecordFile(f, "VEXAL.SAV", 81) == 0 && dos::LockRecordFile(f, true, 1000) == 0;
+        locked.set_value(holding);
+        if (!holding) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const SaveBytes theirs = EncodeSave(SaveOf("JOHN SMITH", 7, {1}));
         EXPECT_EQ(dos::WriteRecord(f, theirs.data()), 0);
         EXPECT_EQ(dos::CloseRecordFile(f), 0);
     });
-    locked.get_future().wait();
-    Play(7, {2});
-    SaveGame();
+    const bool holding = locked.get_future().get();
+    int end = 0;
+    if (holding) end = EndStatus([this] {
+        Play(7, {2});
+        SaveGame();
+    });
     otherNode.join();
+    ASSERT_TRUE(holding);
+    EXPECT_EQ(end, -1);  // the save ran to its end
     EXPECT_EQ(ReadBytes("VEXAL.SAV"), SaveBytesOf(SaveOf("JOHN SMITH", 7, {1})) + SaveBytesOf(SaveOf("MARY SMITH", 7, {2})));
 }
 

@@ -2,16 +2,13 @@
 
 #include "console/text_utils.h"
 #include "game/game_state.h"
+#include "game/saved_games.h"
 #include "platform/dos_exit.h"
 #include "platform/dos_files.h"
 
 namespace {
 
 constexpr int GridOpenAttempts = 1000;
-
-// Puzzle files are only ever read: open them for reading, with the sharing of the program-wide
-// open code, so read-only puzzle files load whatever the save file's mode is.
-std::uint8_t PuzzleOpenCode() { return static_cast<std::uint8_t>(RecordOpenMode & 0xF0); }
 
 Text PuzzleName(int puzzle, std::string_view extension) {
     Text name("vexal");
@@ -25,11 +22,13 @@ Text PuzzleName(int puzzle, std::string_view extension) {
 Text GridFileName(int puzzle) { return PuzzleName(puzzle, ".ix"); }
 Text ClueFileName(int puzzle) { return PuzzleName(puzzle, ".dat"); }
 
+// Puzzle files are only ever read, so they are opened for reading (with the sharing of the
+// program-wide open code): read-only puzzle files load whatever the save file's mode is.
 void ReadGrid() {
     const Text name = GridFileName(GameState.CurrentPuzzle);
     dos::RecordFile f;
     for (int failed = 0; failed < GridOpenAttempts; ++failed)
-        if (dos::OpenRecordFile(f, name, GridRecordSize, PuzzleOpenCode()) == 0) break;
+        if (dos::OpenRecordFile(f, name, GridRecordSize, ReadOnlyOpenMode()) == 0) break;
     // When every attempt failed this read fails with "file not open".
     dos::CheckIo(dos::ReadRecord(f, GameState.Grid.data()));
     dos::CheckIo(dos::CloseRecordFile(f));
@@ -38,7 +37,7 @@ void ReadGrid() {
 void ReadClues() {
     const Text name = ClueFileName(GameState.CurrentPuzzle);
     dos::RecordFile f;
-    dos::CheckIo(dos::OpenRecordFile(f, name, ClueRecordSize, PuzzleOpenCode()));
+    dos::CheckIo(dos::OpenRecordFile(f, name, ClueRecordSize, ReadOnlyOpenMode()));
     std::size_t k = 0;
     for (;;) {
         bool eof = false;

@@ -1,5 +1,7 @@
 #include "game/saved_games.h"
 
+#include <algorithm>
+
 #include "config/caller_info.h"
 #include "console/text_utils.h"
 #include "door/door_output.h"
@@ -26,7 +28,12 @@ void DoneSharing() {
     if (ShareInstalled()) RecordOpenMode = 64;
 }
 
-bool SameName(const SaveRecord& a, const SaveRecord& b) { return a.PlayerName.view() == b.PlayerName.view(); }
+// Compares the stored name as it lies in the file: a length byte beyond the field (a damaged
+// record) matches no caller, and the record is left as it is.
+bool HoldsName(const SaveBytes& stored, const SaveRecord& mine) {
+    if (stored[0] != mine.PlayerName.len) return false;
+    return std::equal(stored.begin() + 1, stored.begin() + 1 + mine.PlayerName.len, mine.PlayerName.bytes.begin());
+}
 
 }  // namespace
 
@@ -36,6 +43,8 @@ bool ShareInstalled() {
     pc::Intr(0x2F, r);
     return r.AL() == 0xFF;
 }
+
+std::uint8_t ReadOnlyOpenMode() { return static_cast<std::uint8_t>(RecordOpenMode & 0xF0); }
 
 SaveRecord BuildCallerRecord() {
     SaveRecord r;
@@ -72,7 +81,7 @@ void SaveGame() {
         if (eof) break;
         SaveBytes bytes{};
         dos::CheckIo(dos::ReadRecord(f, bytes.data()));
-        if (!written && SameName(DecodeSave(bytes), mine)) {
+        if (!written && HoldsName(bytes, mine)) {
             std::int32_t at = 0;
             dos::CheckIo(dos::RecordPosition(f, at));
             dos::CheckIo(dos::SeekRecord(f, at - 1));
@@ -91,7 +100,8 @@ bool RestoreGame() {
     dos::RecordFile f;
     std::uint16_t openError = 0;
     for (int failed = 0; failed < OpenAttempts; ++failed) {
-        openError = dos::OpenRecordFile(f, SaveFileName, SaveRecordSize, RecordOpenMode);
+        // A restore only reads: a read-only save file can still be restored from.
+        openError = dos::OpenRecordFile(f, SaveFileName, SaveRecordSize, ReadOnlyOpenMode());
         if (openError == 0) break;
     }
     dos::CheckIo(openError);
@@ -105,8 +115,8 @@ bool RestoreGame() {
         if (eof) break;
         SaveBytes bytes{};
         dos::CheckIo(dos::ReadRecord(f, bytes.data()));
-        saved = DecodeSave(bytes);
-        if (SameName(saved, mine)) {
+        if (HoldsName(bytes, mine)) {
+            saved = DecodeSave(bytes);
             found = true;
             break;
         }

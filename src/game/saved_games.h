@@ -2,10 +2,14 @@
 // up again on a later call.
 #pragma once
 
+#include <cstdint>
+
 #include "game/save_record.h"
 
 // True when the system lets several programs open the same file at once.
 bool ShareInstalled();
+// RecordOpenMode with read access only and the same sharing, for the files the game only reads.
+std::uint8_t ReadOnlyOpenMode();
 // The caller's record with no puzzle and no clue solved.
 SaveRecord BuildCallerRecord();
 void SaveGame();

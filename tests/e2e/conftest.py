@@ -52,7 +52,8 @@ class Tmux:
         """prefix: a command (a list of words) that runs the door, given ./vexal and args."""
         self.name = "vexal-" + uuid.uuid4().hex[:8]
         self.workdir = str(workdir)
-        self.status_file = os.path.join(self.workdir, ".exit-status")
+        # One status file per door, so that several doors can run in one directory.
+        self.status_file = os.path.join(self.workdir, ".exit-status-" + self.name)
         quoted = " ".join("'" + a.replace("'", "'\\''") + "'" for a in [*(prefix or []), "./vexal", *args])
         env_prefix = "".join(f"{k}='{v}' " for k, v in (env or {}).items())
         # The shell stays after the door ends, so the pane keeps what the door left on it.

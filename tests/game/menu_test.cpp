@@ -1,0 +1,95 @@
+// The main menu: the selected puzzle and its reset on every redraw, the number prompt, and the
+// resume key.
+#include "game/menu.h"
+
+#include "game/game_test_bed.h"
+
+namespace {
+
+class Menu : public GameTestBed {
+protected:
+    void SetUp() override {
+        GameTestBed::SetUp();
+        CopyFixturePuzzle(7);
+    }
+
+    static std::string SelectionLine() { return RowFrom(20, 4); }
+
+    static std::string Screen() {
+        std::string all;
+        for (int row = 1; row <= crt::Rows; ++row) all += crt::RowText(row);
+        return all;
+    }
+};
+
+TEST_F(Menu, ChoiceHoldsUntilTheNextRedraw) {
+    WritePuzzle(12, {Clue(1, 1, 1, "q", "Twelve", "TWELVE")});
+    keyboard::Push("3");
+    keyboard::Push("12\r");
+    keyboard::Push("1");  // plays puzzle 12
+    keyboard::Push("4");
+    keyboard::Push("5");
+    MenuLoop();
+    EXPECT_EQ(GameState.Labels.view(), "q");
+    EXPECT_EQ(GameState.CurrentPuzzle, 1);
+    EXPECT_EQ(SelectionLine(), "Current selectected puzzle : 1");
+}
+
+TEST_F(Menu, NumberPromptTakesTheNumberIn8BitsAndRepeatsOutsideTheRange) {
+    const struct {
+        const char* typed;
+        int puzzle;
+    } cases[] = {{"7\r", 7}, {"263\r", 7}, {"0\r51\r\r7\r", 7}, {"9\r", 1}};
+    for (const auto& c : cases) {
+        ResetGameState();
+        speaker::Reset();
+        speaker::UseRecorder();
+        DrawMenuScreen();
+        keyboard::Push(c.typed);
+        ChoosePuzzle();
+        EXPECT_TRUE(keyboard::ScriptEmpty()) << c.typed;
+        EXPECT_EQ(GameState.CurrentPuzzle, c.puzzle) << c.typed;
+        EXPECT_EQ(crt::RowText(20).substr(3, 52), "Current selectected puzzle : " + std::to_string(c.puzzle) + std::string(22, ' '))
+            << c.typed;
+    }
+    // The missing puzzle 9 was refused with its three tones.
+    EXPECT_EQ(speaker::Recorded(),
+              (std::vector<speaker::Tone>{{1000, 250}, {0, 250}, {800, 250}, {0, 250}, {1000, 250}, {0, 250}}));
+}
+
+TEST_F(Menu, OtherKeysLeaveTheMenuAsItIs) {
+    DrawMenuScreen();
+    const std::string before = Screen();
+    keyboard::Push("xX06!");
+    keyboard::PushExtended(keyboard::ScanF1 + 5);
+    keyboard::Push("5");
+    MenuLoop();
+    EXPECT_EQ(Screen(), before);
+}
+
+TEST_F(Menu, ResumeKeyDoesNothingWithoutTheCallersSavedGame) {
+    DrawMenuScreen();
+    const std::string before = Screen();
+    keyboard::Push("2");  // no save file
+    keyboard::Push("5");
+    MenuLoop();
+    WriteBytes("VEXAL.SAV", SaveBytesOf(SaveOf("JOHN SMITH", 7, {1})));
+    keyboard::Push("25");
+    MenuLoop();
+    EXPECT_EQ(Screen(), before);
+}
+
+TEST_F(Menu, ResumeKeyPlaysTheSavedGameAndComesBackToPuzzle1) {
+    WriteBytes("VEXAL.SAV", SaveBytesOf(SaveOf("MARY SMITH", 7, {4})));
+    keyboard::Push("2");
+    keyboard::Push("b");  // the restored game is played: answering OAK again
+    keyboard::Push("oak\r");
+    keyboard::Push("4");
+    keyboard::Push("5");
+    MenuLoop();
+    EXPECT_EQ(GameState.Clues[3].Solved, 1);
+    EXPECT_EQ(Sounded(), Repeated(RightTune(), 2));
+    EXPECT_EQ(SelectionLine(), "Current selectected puzzle : 1");
+}
+
+}  // namespace

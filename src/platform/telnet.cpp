@@ -35,6 +35,9 @@ void OnEvent(telnet_t*, telnet_event_t* event, void* context) {
     case TELNET_EV_SEND:
         if (s.toPeer != nullptr) s.toPeer->append(event->data.buffer, event->data.size);
         break;
+    case TELNET_EV_COMPRESS:
+        if (event->compress.state != 0) s.compressionBegun = true;
+        break;
     default:
         // Negotiation was answered from the table; commands, subnegotiations and libtelnet's
         // complaints about a malformed stream are nothing the game needs.
@@ -80,7 +83,18 @@ bool Start(Session& s, std::string& toPeer) {
 void Receive(Session& s, std::string_view received, std::string& data, std::string& toPeer) {
     if (s.tracker == nullptr || received.empty()) return;
     Targets to(s, &data, toPeer);
-    telnet_recv(s.tracker, received.data(), received.size());
+    // One byte at a time: libtelnet inflates whatever follows a compression marker, even one the
+    // door never agreed to, so the marker must be the last byte it is given. The door then goes
+    // on with a fresh tracker and reads the caller's bytes as they come, whatever the split.
+    for (char c : received) {
+        telnet_recv(s.tracker, &c, 1);
+        if (s.compressionBegun) {
+            telnet_free(s.tracker);
+            s.tracker = telnet_init(Options, &OnEvent, 0, &s);
+            s.compressionBegun = false;
+            if (s.tracker == nullptr) return;
+        }
+    }
 }
 
 void Send(Session& s, std::string_view data, std::string& toPeer) {

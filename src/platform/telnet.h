@@ -18,6 +18,7 @@ namespace telnet {
 struct Session {
     telnet_t* tracker = nullptr;
     bool afterCr = false;  // the last data byte was a CR: a NUL or LF next is part of it
+    bool compressionBegun = false;  // the caller started a compressed stream the door refused
 
     // Where the events of the call in progress put their bytes.
     std::string* data = nullptr;

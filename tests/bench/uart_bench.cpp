@@ -7,26 +7,12 @@
 
 #include <string>
 
-#include "platform/event_wait.h"
+#include "platform/host_line_support.h"
 #include "platform/line.h"
-#include "platform/pc_bus.h"
-#include "platform/systime.h"
-#include "serial/port_layer.h"
-#include "serial/uart_driver.h"
 
 namespace {
 
-void StartDriver() {
-    systime::UseHostClock();
-    pc::Reset();
-    events::Reset();
-    UartDriver = UartDriverState{};
-    UartInit();
-    PortLayerInit();
-    PortTable table;
-    PortGetDefaultTable(table);
-    PortSetTable(table);
-}
+using host_line::StartDriver;
 
 void OpenPort() {
     PortUseInternal();

@@ -149,7 +149,17 @@ class CallerScreen:
         return "\n".join(self.lines())
 
 
-class PtyCaller:
+class Caller:
+    """What every kind of caller shares: a screen fed by pump(), and waiting for text on it."""
+
+    def wait_text(self, needle, timeout=10.0):
+        def seen():
+            self.pump()
+            return needle in self.view.text()
+        return wait_for(seen, timeout, what=f"{needle!r} on the caller's screen\n" + self.view.text())
+
+
+class PtyCaller(Caller):
     """A caller on a pseudo-terminal: the door opens the other end as its serial device."""
 
     def __init__(self):
@@ -176,11 +186,6 @@ class PtyCaller:
             elif left <= 0:
                 return
 
-    def wait_text(self, needle, timeout=10.0):
-        def seen():
-            self.pump()
-            return needle in self.view.text()
-        return wait_for(seen, timeout, what=f"{needle!r} on the caller's screen\n" + self.view.text())
 
     def send(self, data):
         if isinstance(data, str):

@@ -16,7 +16,7 @@ import warnings
 
 import pytest
 
-from conftest import FIXTURES, CallerScreen, socket_pair, wait_for, write_control
+from conftest import FIXTURES, Caller, CallerScreen, socket_pair, wait_for, write_control
 
 with warnings.catch_warnings():
     warnings.simplefilter("ignore", DeprecationWarning)
@@ -66,7 +66,7 @@ def doors():
         d.stop()
 
 
-class TelnetCaller:
+class TelnetCaller(Caller):
     """A caller's telnet client on a socket: agrees to what a BBS asks for (the door echoes, no
     go-ahead, binary), refuses everything else, and keeps the commands the door sent."""
 
@@ -105,11 +105,6 @@ class TelnetCaller:
             if left <= 0:
                 return
 
-    def wait_text(self, needle, timeout=10.0):
-        def seen():
-            self.pump()
-            return needle in self.view.text()
-        return wait_for(seen, timeout, what=f"{needle!r} on the caller's screen\n" + self.view.text())
 
     def wait_commands(self, wanted, timeout=5.0):
         def seen():

@@ -64,6 +64,8 @@ TEST(Telnet, ReceivedSequences) {
          IAC + SB + TTYPE + NUL + "x" + IAC + IAC + "y" + IAC + SE + "z", "z", ""},
         {"other commands are taken out", "a" + IAC + NOP + "b" + IAC + GA + IAC + AYT + IAC + IP + "c", "abc", ""},
         {"code page 437 passes", "\xB3\xC4\xDA\x80", "\xB3\xC4\xDA\x80", ""},
+        // Compression was never agreed: what follows its marker is read as it is, not inflated.
+        {"an unasked compressed stream is not inflated", "a" + IAC + SB + std::string(1, '\x56') + IAC + SE + "bc", "abc", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,7 +2,6 @@
 
 #include "console/text_utils.h"
 #include "game/game_state.h"
-#include "game/saved_games.h"
 #include "platform/dos_exit.h"
 #include "platform/dos_files.h"
 
@@ -28,7 +27,7 @@ void ReadGrid() {
     const Text name = GridFileName(GameState.CurrentPuzzle);
     dos::RecordFile f;
     for (int failed = 0; failed < GridOpenAttempts; ++failed)
-        if (dos::OpenRecordFile(f, name, GridRecordSize, ReadOnlyOpenMode()) == 0) break;
+        if (dos::OpenRecordFile(f, name, GridRecordSize, dos::ReadAccessOf(RecordOpenMode)) == 0) break;
     // When every attempt failed this read fails with "file not open".
     dos::CheckIo(dos::ReadRecord(f, GameState.Grid.data()));
     dos::CheckIo(dos::CloseRecordFile(f));
@@ -37,7 +36,7 @@ void ReadGrid() {
 void ReadClues() {
     const Text name = ClueFileName(GameState.CurrentPuzzle);
     dos::RecordFile f;
-    dos::CheckIo(dos::OpenRecordFile(f, name, ClueRecordSize, ReadOnlyOpenMode()));
+    dos::CheckIo(dos::OpenRecordFile(f, name, ClueRecordSize, dos::ReadAccessOf(RecordOpenMode)));
     std::size_t k = 0;
     for (;;) {
         bool eof = false;

@@ -44,7 +44,6 @@ bool ShareInstalled() {
     return r.AL() == 0xFF;
 }
 
-std::uint8_t ReadOnlyOpenMode() { return static_cast<std::uint8_t>(RecordOpenMode & 0xF0); }
 
 SaveRecord BuildCallerRecord() {
     SaveRecord r;
@@ -101,7 +100,7 @@ bool RestoreGame() {
     std::uint16_t openError = 0;
     for (int failed = 0; failed < OpenAttempts; ++failed) {
         // A restore only reads: a read-only save file can still be restored from.
-        openError = dos::OpenRecordFile(f, SaveFileName, SaveRecordSize, ReadOnlyOpenMode());
+        openError = dos::OpenRecordFile(f, SaveFileName, SaveRecordSize, dos::ReadAccessOf(RecordOpenMode));
         if (openError == 0) break;
     }
     dos::CheckIo(openError);

@@ -8,8 +8,6 @@
 
 // True when the system lets several programs open the same file at once.
 bool ShareInstalled();
-// RecordOpenMode with read access only and the same sharing, for the files the game only reads.
-std::uint8_t ReadOnlyOpenMode();
 // The caller's record with no puzzle and no clue solved.
 SaveRecord BuildCallerRecord();
 void SaveGame();

@@ -32,6 +32,9 @@ inline constexpr std::uint8_t OpenReadWrite = 2;
 inline constexpr std::uint8_t OpenReadOnlyDenyNone = 64;
 inline constexpr std::uint8_t OpenReadWriteDenyNone = 66;
 
+// The same sharing with read access only, for files the program only reads.
+constexpr std::uint8_t ReadAccessOf(std::uint8_t openCode) { return static_cast<std::uint8_t>(openCode & 0xF8); }
+
 struct RecordFile {
     int fd = -1;
     std::uint16_t recordSize = 128;

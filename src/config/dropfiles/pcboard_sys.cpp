@@ -22,9 +22,9 @@ using PcbRecord = std::array<std::uint8_t, 128>;
 // shorter file ends the program with the read's run-time error.
 PcbRecord ReadRecordFile(std::string_view fileName, std::string_view failureMessage) {
     // The file is only read: the program's open code gives the sharing, read access is enough.
-    auto openCode = static_cast<std::uint8_t>(RecordOpenMode & ~0x07);
     dos::RecordFile f;
-    if (dos::OpenRecordFile(f, DropFileName(fileName), 128, openCode) != 0) FatalStartupError(failureMessage);
+    if (dos::OpenRecordFile(f, DropFileName(fileName), 128, dos::ReadAccessOf(RecordOpenMode)) != 0)
+        FatalStartupError(failureMessage);
     PcbRecord record{};
     if (std::uint16_t e = dos::ReadRecord(f, record.data())) {
         dos::CloseRecordFile(f);

@@ -3,9 +3,9 @@
 // block, which never returns.
 #include "door/multitasker.h"
 #include "game/main_block.h"
-#include "platform/dos_args.h"
-#include "platform/signals.h"
-#include "platform/speaker.h"
+#include "platform/dos/args.h"
+#include "platform/dos/signals.h"
+#include "platform/speaker/speaker.h"
 #include "serial/port_layer.h"
 #include "serial/uart_driver.h"
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/counted_text.h"
+#include "platform/dos/counted_text.h"
 
 enum class BbsType : std::uint8_t {
     Maintenance = 0,
@@ -74,7 +74,7 @@ struct CallerInfoRecord {
 
     // Linux additions. ComLine: the host line attached to COM1..COM4 by the control-file keywords
     // COM1..COM4 (a device path, STDIO, HANDLE <n>, SOCKET <n> or TCP <host>:<port>, as
-    // platform/line.h reads them); empty means the serial device /dev/ttyS0..3. Door32Line and
+    // platform/line/line.h reads them); empty means the serial device /dev/ttyS0..3. Door32Line and
     // Door32Handle: the descriptor a BBS left open for the caller (DOOR32.SYS lines 1 and 2).
     // Utf8Caller: the caller's terminal expects UTF-8 rather than code page 437 (control-file
     // keyword UTF8).

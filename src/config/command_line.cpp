@@ -3,7 +3,7 @@
 #include "config/caller_info.h"
 #include "config/text_to_number.h"
 #include "config/upper_case.h"
-#include "platform/dos_args.h"
+#include "platform/dos/args.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "config/startup_error.h"
 #include "config/text_to_number.h"
 #include "config/upper_case.h"
-#include "platform/dos_exit.h"
-#include "platform/dos_files.h"
+#include "platform/dos/exit.h"
+#include "platform/dos/files.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "config/split_name.h"
 #include "config/text_to_number.h"
 #include "config/upper_case.h"
-#include "platform/crt.h"
-#include "platform/dos_args.h"
-#include "platform/keyboard.h"
+#include "platform/dos/args.h"
+#include "platform/screen/crt.h"
+#include "platform/screen/keyboard.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/crt.h"
-#include "platform/dos_exit.h"
-#include "platform/systime.h"
-#include "platform/view.h"
+#include "platform/clock/systime.h"
+#include "platform/dos/exit.h"
+#include "platform/screen/crt.h"
+#include "platform/screen/view.h"
 
 void ShowStartupError(std::string_view message) {
     std::string line = "ERROR: ";

@@ -1,6 +1,6 @@
 #include "console/cursor.h"
 
-#include "platform/pc_interrupts.h"
+#include "platform/pc/interrupts.h"
 
 bool HasEgaOrBetter() {
     pc::Registers r;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/dos_files.h"
+#include "platform/dos/files.h"
 
 Text NumberToText(std::int16_t n) { return Text(std::to_string(n)); }
 

@@ -9,8 +9,8 @@
 #include "door/multitasker.h"
 #include "door/status_line.h"
 #include "door/sysop_keys.h"
-#include "platform/keyboard.h"
-#include "platform/signals.h"
+#include "platform/dos/signals.h"
+#include "platform/screen/keyboard.h"
 #include "serial/port_layer.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "config/caller_info.h"
 #include "door/door_state.h"
 #include "door/door_time.h"
-#include "platform/crt.h"
+#include "platform/screen/crt.h"
 #include "serial/port_layer.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include "door/local_view.h"
 #include "door/multitasker.h"
 #include "door/rip_detection.h"
-#include "platform/crt.h"
-#include "platform/dos_exit.h"
-#include "platform/pc_digiboard.h"
-#include "platform/pc_fossil.h"
-#include "platform/systime.h"
+#include "platform/clock/systime.h"
+#include "platform/dos/exit.h"
+#include "platform/pc/digiboard.h"
+#include "platform/pc/fossil.h"
+#include "platform/screen/crt.h"
 #include "serial/port_layer.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/counted_text.h"
+#include "platform/dos/counted_text.h"
 
 struct DoorStateRecord {
     // Output.

@@ -4,9 +4,9 @@
 #include "console/cursor.h"
 #include "door/door_output.h"
 #include "door/door_state.h"
-#include "platform/crt.h"
-#include "platform/dos_exit.h"
-#include "platform/systime.h"
+#include "platform/clock/systime.h"
+#include "platform/dos/exit.h"
+#include "platform/screen/crt.h"
 
 Elapsed ElapsedTime(std::int32_t h, std::int32_t m, std::int32_t s, std::int32_t h0, std::int32_t m0, std::int32_t s0) {
     if (h < h0) h += 24;  // only the hours are compared

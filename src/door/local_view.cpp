@@ -3,7 +3,7 @@
 #include <string>
 
 #include "config/caller_info.h"
-#include "platform/pc_bus.h"
+#include "platform/pc/bus.h"
 
 LocalViewHooksRecord LocalViewHooks;
 

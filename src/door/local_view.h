@@ -3,7 +3,7 @@
 // standard input and output owns that terminal, so the local screen then stays headless.
 #pragma once
 
-#include "platform/view.h"
+#include "platform/screen/view.h"
 
 // After the control file: a local logon or maintenance run is the sysop at this terminal.
 void StartLocalViewBeforeDropFile();

@@ -2,8 +2,8 @@
 
 #include "config/caller_info.h"
 #include "door/door_colours.h"
-#include "platform/crt.h"
-#include "platform/pc_interrupts.h"
+#include "platform/pc/interrupts.h"
+#include "platform/screen/crt.h"
 
 std::uint8_t MultitaskerKind = 0;
 

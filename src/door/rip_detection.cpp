@@ -6,9 +6,9 @@
 #include "door/door_state.h"
 #include "door/door_time.h"
 #include "door/multitasker.h"
-#include "platform/counted_text.h"
-#include "platform/crt.h"
-#include "platform/systime.h"
+#include "platform/clock/systime.h"
+#include "platform/dos/counted_text.h"
+#include "platform/screen/crt.h"
 #include "serial/port_layer.h"
 
 bool DetectRip() {

@@ -8,7 +8,7 @@
 #include "door/door_output.h"
 #include "door/door_state.h"
 #include "door/door_time.h"
-#include "platform/crt.h"
+#include "platform/screen/crt.h"
 
 namespace {
 

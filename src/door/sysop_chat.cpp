@@ -4,8 +4,8 @@
 #include "door/door_input.h"
 #include "door/door_output.h"
 #include "door/door_state.h"
-#include "platform/counted_text.h"
-#include "platform/crt.h"
+#include "platform/dos/counted_text.h"
+#include "platform/screen/crt.h"
 
 namespace {
 

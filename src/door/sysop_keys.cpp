@@ -6,8 +6,8 @@
 #include "door/multitasker.h"
 #include "door/status_line.h"
 #include "door/sysop_chat.h"
-#include "platform/dos_exit.h"
-#include "platform/systime.h"
+#include "platform/clock/systime.h"
+#include "platform/dos/exit.h"
 
 void HandleSysopKey(std::uint8_t& key) {
     if (key >= 59 && key <= 68)

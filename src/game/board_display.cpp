@@ -7,7 +7,7 @@
 #include "game/game_state.h"
 #include "game/logo.h"
 #include "game/puzzle_files.h"
-#include "platform/crt.h"
+#include "platform/screen/crt.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #include "game/game_state.h"
 
+#include "platform/dos/open_codes.h"
+
 GameStateRecord GameState;
-std::uint8_t RecordOpenMode = 2;
 
 void ResetGameState() {
     GameState = GameStateRecord{};

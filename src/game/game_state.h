@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "game/puzzle_records.h"
-#include "platform/counted_text.h"
+#include "platform/dos/counted_text.h"
 
 inline constexpr std::size_t ClueTableSize = 40;
 
@@ -21,8 +21,5 @@ struct GameStateRecord {
 };
 
 extern GameStateRecord GameState;
-
-// The program-wide DOS open code for existing record files: 2, 66 or 64.
-extern std::uint8_t RecordOpenMode;
 
 void ResetGameState();

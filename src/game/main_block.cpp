@@ -7,7 +7,8 @@
 #include "game/game_state.h"
 #include "game/menu.h"
 #include "game/saved_games.h"
-#include "platform/dos_exit.h"
+#include "platform/dos/exit.h"
+#include "platform/dos/open_codes.h"
 #include "termination/termination_handler.h"
 
 void GameMain() {

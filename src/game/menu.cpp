@@ -13,8 +13,8 @@
 #include "game/logo.h"
 #include "game/play_loop.h"
 #include "game/saved_games.h"
-#include "platform/speaker.h"
-#include "platform/systime.h"
+#include "platform/clock/systime.h"
+#include "platform/speaker/speaker.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "game/board_display.h"
 #include "game/game_state.h"
 #include "game/saved_games.h"
-#include "platform/speaker.h"
-#include "platform/systime.h"
+#include "platform/clock/systime.h"
+#include "platform/speaker/speaker.h"
 
 namespace {
 

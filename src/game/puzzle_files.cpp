@@ -2,8 +2,9 @@
 
 #include "console/text_utils.h"
 #include "game/game_state.h"
-#include "platform/dos_exit.h"
-#include "platform/dos_files.h"
+#include "platform/dos/exit.h"
+#include "platform/dos/files.h"
+#include "platform/dos/open_codes.h"
 
 namespace {
 

@@ -8,9 +8,10 @@
 #include "game/board_display.h"
 #include "game/game_state.h"
 #include "game/play_loop.h"
-#include "platform/dos_exit.h"
-#include "platform/dos_files.h"
-#include "platform/pc_interrupts.h"
+#include "platform/dos/exit.h"
+#include "platform/dos/files.h"
+#include "platform/dos/open_codes.h"
+#include "platform/pc/interrupts.h"
 
 namespace {
 

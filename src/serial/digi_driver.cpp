@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "platform/pc_interrupts.h"
-#include "platform/pc_memory.h"
+#include "platform/pc/interrupts.h"
+#include "platform/pc/memory.h"
 
 bool DigiTxReady = false;
 

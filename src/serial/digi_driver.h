@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/counted_text.h"
+#include "platform/dos/counted_text.h"
 
 // Whether the last status or transmit answer showed room to transmit.
 extern bool DigiTxReady;

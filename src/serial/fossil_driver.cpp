@@ -1,7 +1,7 @@
 #include "serial/fossil_driver.h"
 
-#include "platform/pc_interrupts.h"
-#include "platform/pc_memory.h"
+#include "platform/pc/interrupts.h"
+#include "platform/pc/memory.h"
 
 namespace {
 

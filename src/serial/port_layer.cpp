@@ -1,7 +1,7 @@
 #include "serial/port_layer.h"
 
 #include "config/caller_info.h"
-#include "platform/pc_interrupts.h"
+#include "platform/pc/interrupts.h"
 #include "serial/digi_driver.h"
 #include "serial/fossil_driver.h"
 #include "serial/uart_driver.h"

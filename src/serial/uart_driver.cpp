@@ -3,8 +3,8 @@
 #include <cmath>
 #include <new>
 
-#include "platform/pc_bus.h"
-#include "platform/pc_interrupts.h"
+#include "platform/pc/bus.h"
+#include "platform/pc/interrupts.h"
 
 UartDriverState UartDriver;
 

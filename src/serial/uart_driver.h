@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/pc_registers.h"
+#include "platform/pc/registers.h"
 
 inline constexpr std::uint8_t UartPortCount = 4;
 

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "door/door_output.h"
-#include "platform/crt.h"
-#include "platform/dos_exit.h"
-#include "platform/dos_files.h"
-#include "platform/systime.h"
+#include "platform/clock/systime.h"
+#include "platform/dos/exit.h"
+#include "platform/dos/files.h"
+#include "platform/screen/crt.h"
 #include "termination/error_text.h"
 
 namespace {

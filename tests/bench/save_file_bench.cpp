@@ -14,11 +14,11 @@
 #include "game/puzzle_files.h"
 #include "game/save_record.h"
 #include "game/saved_games.h"
-#include "platform/crt.h"
-#include "platform/dos_exit.h"
-#include "platform/keyboard.h"
-#include "platform/speaker.h"
-#include "platform/systime.h"
+#include "platform/clock/systime.h"
+#include "platform/dos/exit.h"
+#include "platform/screen/crt.h"
+#include "platform/screen/keyboard.h"
+#include "platform/speaker/speaker.h"
 
 namespace {
 

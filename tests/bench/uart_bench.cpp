@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "platform/host_line_support.h"
-#include "platform/line.h"
+#include "platform/line/host_line_support.h"
+#include "platform/line/line.h"
 
 namespace {
 

@@ -15,14 +15,15 @@
 
 #include "config/caller_info.h"
 #include "game/game_state.h"
-#include "platform/crt.h"
-#include "platform/dos_args.h"
-#include "platform/dos_exit.h"
-#include "platform/event_wait.h"
-#include "platform/keyboard.h"
-#include "platform/signals.h"
-#include "platform/systime.h"
-#include "platform/view.h"
+#include "platform/clock/event_wait.h"
+#include "platform/clock/systime.h"
+#include "platform/dos/args.h"
+#include "platform/dos/exit.h"
+#include "platform/dos/open_codes.h"
+#include "platform/dos/signals.h"
+#include "platform/screen/crt.h"
+#include "platform/screen/keyboard.h"
+#include "platform/screen/view.h"
 
 namespace config_test {
 

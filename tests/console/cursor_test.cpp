@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/crt.h"
-#include "platform/pc_bios.h"
-#include "platform/pc_bus.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/bus.h"
+#include "platform/screen/crt.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "serial/int14_calls.h"
 #include "door/door_input.h"
 #include "door/door_output.h"
 #include "door/door_start.h"
 #include "door/multitasker.h"
-#include "platform/pc_digiboard.h"
-#include "platform/pc_fossil.h"
+#include "platform/pc/digiboard.h"
+#include "platform/pc/fossil.h"
+#include "serial/int14_calls.h"
 #include "support/door_test_bed.h"
 
 namespace {

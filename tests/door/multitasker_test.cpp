@@ -6,7 +6,7 @@
 
 #include "door/door_start.h"
 #include "door/local_view.h"
-#include "platform/pc_bios.h"
+#include "platform/pc/bios.h"
 #include "support/door_test_bed.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "door/door_state.h"
 #include "door/door_time.h"
 #include "door/status_line.h"
-#include "platform/pc_interrupts.h"
+#include "platform/pc/interrupts.h"
 #include "support/door_test_bed.h"
 
 namespace {

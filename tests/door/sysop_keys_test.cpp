@@ -1,7 +1,7 @@
 #include "door/sysop_keys.h"
 
 #include "door/door_input.h"
-#include "platform/pc_interrupts.h"
+#include "platform/pc/interrupts.h"
 #include "support/door_test_bed.h"
 
 namespace {

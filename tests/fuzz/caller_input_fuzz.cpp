@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cp437.h"
-#include "platform/telnet.h"
+#include "platform/dos/cp437.h"
+#include "platform/line/telnet.h"
 
 namespace {
 

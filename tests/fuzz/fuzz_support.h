@@ -14,13 +14,14 @@
 
 #include "config/caller_info.h"
 #include "game/game_state.h"
-#include "platform/crt.h"
-#include "platform/dos_args.h"
-#include "platform/dos_exit.h"
-#include "platform/dos_files.h"
-#include "platform/event_wait.h"
-#include "platform/keyboard.h"
-#include "platform/systime.h"
+#include "platform/clock/event_wait.h"
+#include "platform/clock/systime.h"
+#include "platform/dos/args.h"
+#include "platform/dos/exit.h"
+#include "platform/dos/files.h"
+#include "platform/dos/open_codes.h"
+#include "platform/screen/crt.h"
+#include "platform/screen/keyboard.h"
 
 namespace fuzz {
 

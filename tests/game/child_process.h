@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dos_exit.h"
+#include "platform/dos/exit.h"
 
 namespace child {
 

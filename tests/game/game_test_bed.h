@@ -11,6 +11,7 @@
 
 #include "game/puzzle_records.h"
 #include "game/save_record.h"
+#include "platform/dos/open_codes.h"
 #include "support/door_test_bed.h"
 
 class GameTestBed : public DoorTestBed {

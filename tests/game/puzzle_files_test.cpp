@@ -6,7 +6,7 @@
 
 #include "game/child_process.h"
 #include "game/game_test_bed.h"
-#include "platform/dos_files.h"
+#include "platform/dos/files.h"
 
 namespace {
 

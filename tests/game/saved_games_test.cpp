@@ -11,8 +11,8 @@
 #include "game/child_process.h"
 #include "game/game_test_bed.h"
 #include "game/puzzle_files.h"
-#include "platform/dos_files.h"
-#include "platform/pc_bios.h"
+#include "platform/dos/files.h"
+#include "platform/pc/bios.h"
 
 namespace {
 

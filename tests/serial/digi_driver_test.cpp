@@ -5,8 +5,8 @@
 #include <string>
 
 #include "int14_calls.h"
-#include "platform/pc_digiboard.h"
-#include "platform/pc_memory.h"
+#include "platform/pc/digiboard.h"
+#include "platform/pc/memory.h"
 #include "serial/digi_driver.h"
 #include "serial_fixture.h"
 

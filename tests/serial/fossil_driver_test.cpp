@@ -5,8 +5,8 @@
 #include <string>
 
 #include "int14_calls.h"
-#include "platform/pc_fossil.h"
-#include "platform/pc_memory.h"
+#include "platform/pc/fossil.h"
+#include "platform/pc/memory.h"
 #include "serial/fossil_driver.h"
 #include "serial_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/pc_interrupts.h"
+#include "platform/pc/interrupts.h"
 
 struct Int14Call {
     std::uint16_t AX = 0, BX = 0, CX = 0, DX = 0;

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "config/caller_info.h"
-#include "platform/dos_exit.h"
-#include "platform/event_wait.h"
-#include "platform/line.h"
-#include "platform/pc_bus.h"
-#include "platform/signals.h"
-#include "platform/systime.h"
+#include "platform/clock/event_wait.h"
+#include "platform/clock/systime.h"
+#include "platform/dos/exit.h"
+#include "platform/dos/signals.h"
+#include "platform/line/line.h"
+#include "platform/pc/bus.h"
 #include "serial/port_layer.h"
 #include "serial/uart_driver.h"
 

@@ -1,8 +1,8 @@
 // The internal UART driver against the chip and controller it programs.
 #include <gtest/gtest.h>
 
-#include "platform/pc_interrupts.h"
-#include "platform/pc_pic.h"
+#include "platform/pc/interrupts.h"
+#include "platform/pc/pic.h"
 #include "serial_fixture.h"
 
 namespace {

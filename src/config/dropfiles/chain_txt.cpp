@@ -3,7 +3,7 @@
 #include "config/dropfiles/readers.h"
 #include "config/split_name.h"
 #include "config/text_to_number.h"
-#include "platform/crt.h"
+#include "platform/screen/crt.h"
 
 namespace {
 

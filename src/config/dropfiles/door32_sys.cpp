@@ -7,8 +7,8 @@
 #include "config/startup_error.h"
 #include "config/text_to_number.h"
 #include "config/upper_case.h"
-#include "platform/crt.h"
-#include "platform/dos_handles.h"
+#include "platform/dos/handles.h"
+#include "platform/screen/crt.h"
 
 namespace {
 

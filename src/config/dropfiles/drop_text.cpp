@@ -2,7 +2,7 @@
 
 #include "config/caller_info.h"
 #include "config/startup_error.h"
-#include "platform/dos_exit.h"
+#include "platform/dos/exit.h"
 
 Text DropFileName(std::string_view fileName) { return CallerInfo.DropFilePath + fileName; }
 

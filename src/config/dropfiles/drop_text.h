@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "platform/counted_text.h"
-#include "platform/dos_files.h"
+#include "platform/dos/counted_text.h"
+#include "platform/dos/files.h"
 
 struct DropText {
     dos::TextFile file;

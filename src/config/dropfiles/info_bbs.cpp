@@ -4,7 +4,7 @@
 #include "config/split_name.h"
 #include "config/text_to_number.h"
 #include "config/upper_case.h"
-#include "platform/crt.h"
+#include "platform/screen/crt.h"
 
 void ReadInfoBbs() {
     CallerInfoRecord& c = CallerInfo;

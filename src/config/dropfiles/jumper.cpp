@@ -2,7 +2,7 @@
 #include "config/dropfiles/drop_text.h"
 #include "config/dropfiles/readers.h"
 #include "config/text_to_number.h"
-#include "platform/crt.h"
+#include "platform/screen/crt.h"
 
 void ReadJumper() {
     CallerInfoRecord& c = CallerInfo;

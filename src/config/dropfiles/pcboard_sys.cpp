@@ -10,9 +10,9 @@
 #include "config/startup_error.h"
 #include "config/text_to_number.h"
 #include "config/upper_case.h"
-#include "game/game_state.h"
-#include "platform/dos_exit.h"
-#include "platform/dos_files.h"
+#include "platform/dos/exit.h"
+#include "platform/dos/files.h"
+#include "platform/dos/open_codes.h"
 
 namespace {
 

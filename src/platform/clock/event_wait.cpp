@@ -1,11 +1,11 @@
-#include "platform/event_wait.h"
+#include "platform/clock/event_wait.h"
 
 #include <poll.h>
 
 #include <map>
 #include <vector>
 
-#include "platform/systime.h"
+#include "platform/clock/systime.h"
 
 namespace events {
 namespace {

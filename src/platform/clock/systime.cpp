@@ -1,10 +1,10 @@
-#include "platform/systime.h"
+#include "platform/clock/systime.h"
 
 #include <chrono>
 #include <ctime>
 
-#include "platform/event_wait.h"
-#include "platform/signals.h"
+#include "platform/clock/event_wait.h"
+#include "platform/dos/signals.h"
 
 namespace systime {
 namespace {

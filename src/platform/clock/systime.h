@@ -1,3 +1,8 @@
+// platform/clock: time and waiting. The clock and delays (systime.h) and the one idle wait that
+// every wait of the program sleeps in (event_wait.h). The parties that must be serviced while
+// the program waits (lines, the sysop's terminal) register with the idle wait, so the clock
+// needs to know none of them.
+//
 // Time of day, today's date and delays. A delay keeps the program serviced: lines go on
 // receiving and the sysop's screen is redrawn while the program waits.
 //

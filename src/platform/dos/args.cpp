@@ -1,4 +1,4 @@
-#include "platform/dos_args.h"
+#include "platform/dos/args.h"
 
 namespace dos {
 namespace {

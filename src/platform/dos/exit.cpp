@@ -1,4 +1,4 @@
-#include "platform/dos_exit.h"
+#include "platform/dos/exit.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/dos_files.h"
+#include "platform/dos/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/dos_path.h"
+#include "platform/dos/path.h"
 
 namespace dos {
 namespace {

@@ -1,14 +1,22 @@
+// platform/dos: what DOS gave the program, and the ground every other platform folder stands
+// on. Files with DOS open codes and error numbers (files.h, open_codes.h), DOS names found
+// whatever their letter case (path.h), the handles the program inherits (handles.h), the
+// command-line arguments (args.h), the exit chain and run-time errors (exit.h), Ctrl-Break and
+// hang-up signals (signals.h), counted texts (counted_text.h) and code page 437 (cp437.h), the
+// character set that both the screen and the lines speak.
+//
 // DOS files on Linux: record files opened with DOS open codes, text files read line by line
 // with the DOS line rules, a directory search, and each failure as its DOS or I/O error number.
 // Names are DOS names: both separators work, and a name that does not exist as written is found
-// whatever its letter case (platform/dos_path.h). Every operation returns 0 or an error number.
+// whatever its letter case (platform/dos/path.h). Every operation returns 0 or an error number.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "platform/counted_text.h"
+#include "platform/dos/counted_text.h"
+#include "platform/dos/open_codes.h"
 
 namespace dos {
 
@@ -24,16 +32,6 @@ inline constexpr std::uint16_t DiskWriteError = 101;
 inline constexpr std::uint16_t FileNotOpen = 103;
 inline constexpr std::uint16_t FileNotOpenForInput = 104;
 inline constexpr std::uint16_t FileNotOpenForOutput = 105;
-
-// Open codes: access in bits 0..2 (0 read, 1 write, 2 read and write), sharing in bits 4..6
-// (0 compatibility, 1 deny all, 2 deny write, 3 deny read, 4 deny none). Linux has no sharing
-// modes; concurrent nodes coordinate through LockRecordFile.
-inline constexpr std::uint8_t OpenReadWrite = 2;
-inline constexpr std::uint8_t OpenReadOnlyDenyNone = 64;
-inline constexpr std::uint8_t OpenReadWriteDenyNone = 66;
-
-// The same sharing with read access only, for files the program only reads.
-constexpr std::uint8_t ReadAccessOf(std::uint8_t openCode) { return static_cast<std::uint8_t>(openCode & 0xF8); }
 
 struct RecordFile {
     int fd = -1;

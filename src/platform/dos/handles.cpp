@@ -1,4 +1,4 @@
-#include "platform/dos_handles.h"
+#include "platform/dos/handles.h"
 
 #include <fcntl.h>
 

@@ -1,8 +1,8 @@
-#include "platform/signals.h"
+#include "platform/dos/signals.h"
 
 #include <csignal>
 
-#include "platform/dos_exit.h"
+#include "platform/dos/exit.h"
 
 namespace signals {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/line.h"
+#include "platform/line/line.h"
 
 namespace line {
 
@@ -44,7 +44,7 @@ void SaveAndMakeRaw(int fd);
 void RestoreTerminal(int fd, bool keepHangupOff);
 void IgnoreBrokenPipe();
 
-// Shared by the descriptor kinds (line_handle.cpp). Adopt makes the descriptor the line's for
+// Shared by the descriptor kinds (handle.cpp). Adopt makes the descriptor the line's for
 // reading and writing: non-blocking, a terminal raw, and with telnet started when asked for.
 bool AdoptDescriptor(Line& line, int fd, bool speaksTelnet, std::string& reason);
 // Puts the descriptor's flags and terminal settings back; the descriptor stays open.

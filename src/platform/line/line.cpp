@@ -1,4 +1,4 @@
-#include "platform/line.h"
+#include "platform/line/line.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/line_kinds.h"
-#include "platform/signals.h"
-#include "platform/systime.h"
+#include "platform/clock/systime.h"
+#include "platform/dos/signals.h"
+#include "platform/line/kinds.h"
 
 namespace line {
 namespace {

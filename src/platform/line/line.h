@@ -1,4 +1,8 @@
-// A host line: the Linux end of one COM port's cable. The UART model (platform/pc_uart.h) takes
+// platform/line: the host end of each COM port. The line (line.h) and its kinds (kinds.h: serial
+// device, standard I/O, inherited descriptor or socket, TCP, loopback) and telnet on a socket
+// (telnet.h).
+//
+// A host line: the Linux end of one COM port's cable. The UART model (platform/pc/uart.h) takes
 // received bytes from it one at a time and hands it the bytes it sends; the line talks to the
 // host in large reads and writes when it is serviced (at most about once a millisecond, at waits,
 // at flushes and when its output is full), never a system call per byte.
@@ -8,7 +12,7 @@
 // such as a pseudo-terminal, has carrier while its other end is open), standard input and output
 // (the caller as Linux BBS packages start doors), a descriptor the BBS left open for the door
 // (raw bytes, or telnet on a socket), a TCP connection the door makes to a BBS that waits for it
-// on a port, and a loopback for tests. Each kind is a small table of functions (line_kinds.h).
+// on a port, and a loopback for tests. Each kind is a small table of functions (kinds.h).
 // Descriptor kinds have carrier while the far end is connected.
 //
 // A caller whose terminal works in UTF-8 (utf8): the bytes 128..255 the door sends go as the
@@ -18,7 +22,7 @@
 // pictures below 32. The local screen is not affected.
 //
 // Hang-up: end of input, a hang-up seen by poll(), a broken pipe or reset connection on output,
-// and SIGHUP (platform/signals.h) each turn the carrier off for good. Bytes the caller sent before
+// and SIGHUP (platform/dos/signals.h) each turn the carrier off for good. Bytes the caller sent before
 // an end of input are still delivered first. Input and output are binary: no echo, no line-end
 // translation; the host's settings are put back when the line closes.
 #pragma once
@@ -29,8 +33,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cp437.h"
-#include "platform/telnet.h"
+#include "platform/dos/cp437.h"
+#include "platform/line/telnet.h"
 
 namespace line {
 

@@ -1,6 +1,6 @@
 // The loopback for tests: the test plays the caller, injecting bytes, reading what was sent and
 // setting the modem lines; it can stall the output to see how a full line is handled.
-#include "platform/line_kinds.h"
+#include "platform/line/kinds.h"
 
 namespace line {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/line_kinds.h"
+#include "platform/line/kinds.h"
 
 namespace line {
 namespace {

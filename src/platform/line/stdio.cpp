@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/line_kinds.h"
+#include "platform/line/kinds.h"
 
 namespace line {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/pc_bios.h"
+#include "platform/pc/bios.h"
 
 #include <array>
 
-#include "platform/crt.h"
-#include "platform/event_wait.h"
-#include "platform/pc_bus.h"
+#include "platform/clock/event_wait.h"
+#include "platform/pc/bus.h"
+#include "platform/screen/crt.h"
 
 namespace pc {
 

@@ -10,13 +10,13 @@
 // line or a key. Any other INT 15h call is accepted and does nothing.
 //
 // Tests replace the answers (to play OS/2, DESQview, Windows, Windows NT or DOS 5/6) and read
-// which calls were made through the interrupt log (platform/pc_interrupts.h).
+// which calls were made through the interrupt log (platform/pc/interrupts.h).
 #pragma once
 
 #include <cstdint>
 #include <span>
 
-#include "platform/pc_interrupts.h"
+#include "platform/pc/interrupts.h"
 
 namespace pc {
 

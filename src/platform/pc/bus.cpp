@@ -1,17 +1,17 @@
-#include "platform/pc_bus.h"
+#include "platform/pc/bus.h"
 
 #include <array>
 #include <cstdio>
 #include <string>
 
-#include "platform/dos_exit.h"
-#include "platform/event_wait.h"
-#include "platform/pc_bios.h"
-#include "platform/pc_interrupts.h"
-#include "platform/pc_memory.h"
-#include "platform/pc_pic.h"
-#include "platform/pc_resident.h"
-#include "platform/systime.h"
+#include "platform/clock/event_wait.h"
+#include "platform/clock/systime.h"
+#include "platform/dos/exit.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/interrupts.h"
+#include "platform/pc/memory.h"
+#include "platform/pc/pic.h"
+#include "platform/pc/resident.h"
 
 namespace pc {
 namespace {

@@ -1,3 +1,8 @@
+// platform/pc: the virtual PC. The I/O port bus (bus.h) with an 8250 at each COM port (uart.h)
+// and the 8259 pair (pic.h), the interrupt vectors and flag (interrupts.h, registers.h), BIOS
+// and DOS services (bios.h), a real-mode memory for far pointers (memory.h), and the resident
+// FOSSIL and DigiBoard drivers on INT 14h (resident.h, fossil.h, digiboard.h).
+//
 // The virtual PC's I/O port bus and its serial ports.
 //
 // In and Out reach the 8259 pair (20h/21h, A0h/A1h) and an 8250 at the base address of each COM
@@ -19,8 +24,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/line.h"
-#include "platform/pc_uart.h"
+#include "platform/line/line.h"
+#include "platform/pc/uart.h"
 
 namespace pc {
 

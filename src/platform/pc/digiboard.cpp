@@ -1,10 +1,10 @@
-#include "platform/pc_digiboard.h"
+#include "platform/pc/digiboard.h"
 
 #include <string>
 
-#include "platform/pc_interrupts.h"
-#include "platform/pc_memory.h"
-#include "platform/pc_resident.h"
+#include "platform/pc/interrupts.h"
+#include "platform/pc/memory.h"
+#include "platform/pc/resident.h"
 
 namespace pc {
 

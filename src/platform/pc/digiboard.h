@@ -1,5 +1,5 @@
 // A resident DigiBoard driver on INT 14h, as a sysop's PC with a multi-port board would have
-// one loaded, answering over the COM ports' host lines (platform/pc_resident.h). The board's
+// one loaded, answering over the COM ports' host lines (platform/pc/resident.h). The board's
 // ports are COM1..COM4 of the virtual PC, its speed and format those the host line already has.
 //
 // Every call has AH = the function and DX = the port (0 is COM1). Functions:

@@ -1,11 +1,11 @@
-#include "platform/pc_fossil.h"
+#include "platform/pc/fossil.h"
 
 #include <array>
 #include <string>
 
-#include "platform/pc_interrupts.h"
-#include "platform/pc_memory.h"
-#include "platform/pc_resident.h"
+#include "platform/pc/interrupts.h"
+#include "platform/pc/memory.h"
+#include "platform/pc/resident.h"
 
 namespace pc {
 

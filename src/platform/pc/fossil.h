@@ -1,5 +1,5 @@
 // A resident FOSSIL driver on INT 14h, as a sysop's PC would have one loaded before the door
-// starts, answering over the COM ports' host lines (platform/pc_resident.h).
+// starts, answering over the COM ports' host lines (platform/pc/resident.h).
 //
 // Every call has AH = the function and DX = the port (0 is COM1). Functions:
 //   00h  set speed and format from AL: bits 7..5 the speed code (010 300, 011 600, 100 1200,

@@ -1,10 +1,10 @@
-#include "platform/pc_interrupts.h"
+#include "platform/pc/interrupts.h"
 
 #include <array>
 
-#include "platform/event_wait.h"
-#include "platform/pc_bios.h"
-#include "platform/pc_pic.h"
+#include "platform/clock/event_wait.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/pic.h"
 
 namespace pc {
 namespace {

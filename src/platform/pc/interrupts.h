@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/pc_registers.h"
+#include "platform/pc/registers.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "platform/pc_memory.h"
+#include "platform/pc/memory.h"
 
 #include <array>
 

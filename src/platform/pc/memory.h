@@ -1,7 +1,7 @@
 // The virtual PC's real-mode memory: one megabyte of bytes addressed by segment:offset, shared
 // by the program and the resident drivers. It holds what the two hand each other through far
 // pointers in registers: a buffer of the program that a driver fills in, a driver's name that
-// the program reads. The vector table and the code addresses (platform/pc_interrupts.h) live
+// the program reads. The vector table and the code addresses (platform/pc/interrupts.h) live
 // apart from it.
 //
 // An address is segment * 16 + offset, wrapping at 1 MiB as on an 8086; words are little-endian
@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pc_registers.h"
+#include "platform/pc/registers.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "platform/pc_pic.h"
+#include "platform/pc/pic.h"
 
 #include <array>
 

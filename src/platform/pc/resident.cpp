@@ -1,11 +1,11 @@
-#include "platform/pc_resident.h"
+#include "platform/pc/resident.h"
 
 #include <array>
 
-#include "platform/pc_bus.h"
-#include "platform/pc_digiboard.h"
-#include "platform/pc_fossil.h"
-#include "platform/pc_interrupts.h"
+#include "platform/pc/bus.h"
+#include "platform/pc/digiboard.h"
+#include "platform/pc/fossil.h"
+#include "platform/pc/interrupts.h"
 
 namespace pc {
 namespace {

@@ -1,11 +1,11 @@
-// What the two resident-driver stand-ins on INT 14h (platform/pc_fossil.h, pc_digiboard.h)
+// What the two resident-driver stand-ins on INT 14h (pc/fossil.h, pc/digiboard.h)
 // share: port DX 0..3 is COM1..COM4, driven straight on that COM port's host line
-// (platform/pc_bus.h) with no UART in between; the line's own buffers are the driver's buffers.
+// (platform/pc/bus.h) with no UART in between; the line's own buffers are the driver's buffers.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/line.h"
+#include "platform/line/line.h"
 
 namespace pc {
 

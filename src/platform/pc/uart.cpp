@@ -1,6 +1,6 @@
-#include "platform/pc_uart.h"
+#include "platform/pc/uart.h"
 
-#include "platform/line.h"
+#include "platform/line/line.h"
 
 namespace pc {
 namespace {

@@ -1,4 +1,4 @@
-// An 8250/16450 UART as the PC's serial ports carry it, with its host line (platform/line.h) as
+// An 8250/16450 UART as the PC's serial ports carry it, with its host line (platform/line/line.h) as
 // the far end of the cable.
 //
 // Registers by offset from the base: 0 RBR (read) / THR (write) / DLL (DLAB set); 1 IER / DLM

@@ -1,8 +1,8 @@
-#include "platform/crt.h"
+#include "platform/screen/crt.h"
 
 #include <algorithm>
 
-#include "platform/signals.h"
+#include "platform/dos/signals.h"
 
 namespace crt {
 namespace {

@@ -1,6 +1,10 @@
+// platform/screen: the sysop's side of the PC. The 80x25 text screen model (crt.h), the
+// terminal view that draws it through ncursesw (view.h, with its colours, keys and plain-text
+// mode) and the local keyboard with PC scan codes (keyboard.h).
+//
 // The local 80 by 25 text screen as a model: cells of (code page 437 byte, attribute), a current
 // window with the cursor relative to it, the text attribute with blink, and the text mode. The
-// model is the truth; what the sysop sees is a view of it (platform/view.h).
+// model is the truth; what the sysop sees is a view of it (platform/screen/view.h).
 //
 // Positions are 1-based. GotoXY, WhereX and WhereY are relative to the current window; CellAt and
 // RowText take absolute screen positions.

@@ -1,10 +1,10 @@
-#include "platform/keyboard.h"
+#include "platform/screen/keyboard.h"
 
 #include <deque>
 
-#include "platform/event_wait.h"
-#include "platform/signals.h"
-#include "platform/systime.h"
+#include "platform/clock/event_wait.h"
+#include "platform/clock/systime.h"
+#include "platform/dos/signals.h"
 
 namespace keyboard {
 namespace {

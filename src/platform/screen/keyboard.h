@@ -21,12 +21,12 @@ inline constexpr std::uint8_t ScanPageDown = 81;
 inline constexpr std::uint8_t ScanInsert = 82;
 inline constexpr std::uint8_t ScanDelete = 83;
 
-// Both check for a pending Ctrl-Break first (platform/signals.h).
+// Both check for a pending Ctrl-Break first (platform/dos/signals.h).
 bool KeyPressed();
 // The next key; when none is waiting it waits, keeping the program serviced.
 std::uint8_t ReadKey();
 
-// Where keys come from: the sysop's terminal (platform/view.h starts it), nowhere (a headless
+// Where keys come from: the sysop's terminal (platform/screen/view.h starts it), nowhere (a headless
 // screen, or the caller on standard input and output), or a script (tests).
 //
 // With the terminal, readTerminal takes what has arrived without waiting and hands it to

@@ -1,4 +1,4 @@
-#include "platform/view_colours.h"
+#include "platform/screen/view_colours.h"
 
 namespace view {
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/view_keys.h"
+#include "platform/screen/view_keys.h"
 
-#include "platform/cp437.h"
+#include "platform/dos/cp437.h"
 
 namespace view {
 namespace {

@@ -14,16 +14,16 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cp437.h"
-#include "platform/crt.h"
-#include "platform/dos_exit.h"
-#include "platform/event_wait.h"
-#include "platform/keyboard.h"
-#include "platform/signals.h"
-#include "platform/view.h"
-#include "platform/view_colours.h"
-#include "platform/view_keys.h"
-#include "platform/view_text.h"
+#include "platform/clock/event_wait.h"
+#include "platform/dos/cp437.h"
+#include "platform/dos/exit.h"
+#include "platform/dos/signals.h"
+#include "platform/screen/crt.h"
+#include "platform/screen/keyboard.h"
+#include "platform/screen/view.h"
+#include "platform/screen/view_colours.h"
+#include "platform/screen/view_keys.h"
+#include "platform/screen/view_text.h"
 
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>

@@ -1,9 +1,9 @@
-#include "platform/view_text.h"
+#include "platform/screen/view_text.h"
 
 #include <cstdint>
 
-#include "platform/cp437.h"
-#include "platform/crt.h"
+#include "platform/dos/cp437.h"
+#include "platform/screen/crt.h"
 
 namespace view {
 namespace {

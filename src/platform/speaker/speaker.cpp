@@ -1,12 +1,12 @@
-#include "platform/speaker.h"
+#include "platform/speaker/speaker.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "platform/dos_exit.h"
-#include "platform/pc_speaker.h"
-#include "platform/systime.h"
+#include "platform/clock/systime.h"
+#include "platform/dos/exit.h"
+#include "platform/speaker/pc_speaker.h"
 
 namespace speaker {
 namespace {

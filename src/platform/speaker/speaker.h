@@ -1,3 +1,5 @@
+// platform/speaker: tones for the program (speaker.h) on the Linux PC speaker (pc_speaker.h).
+//
 // The PC speaker: a tone until it is switched off. The host sounds the Linux PC speaker where
 // the process may use it and is silent otherwise; the timing of tunes is kept either way because
 // the program times them with delays. The recorder (tests) keeps each tone with its duration.

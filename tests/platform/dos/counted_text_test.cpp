@@ -1,4 +1,4 @@
-#include "platform/counted_text.h"
+#include "platform/dos/counted_text.h"
 
 #include <gtest/gtest.h>
 

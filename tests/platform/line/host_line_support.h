@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/event_wait.h"
-#include "platform/pc_bus.h"
-#include "platform/pc_interrupts.h"
-#include "platform/signals.h"
-#include "platform/systime.h"
+#include "platform/clock/event_wait.h"
+#include "platform/clock/systime.h"
+#include "platform/dos/signals.h"
+#include "platform/pc/bus.h"
+#include "platform/pc/interrupts.h"
 #include "serial/port_layer.h"
 #include "serial/uart_driver.h"
 

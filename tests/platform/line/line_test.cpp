@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "platform/host_line_support.h"
+#include "platform/line/host_line_support.h"
 
 namespace {
 

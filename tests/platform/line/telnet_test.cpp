@@ -1,6 +1,6 @@
 // The telnet filter as byte sequences in and out. Every received sequence is also fed split in
 // two at each position and one byte at a time, as a socket may deliver it.
-#include "platform/telnet.h"
+#include "platform/line/telnet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The BIOS and DOS stand-ins as the program calls them.
 #include <gtest/gtest.h>
 
-#include "platform/crt.h"
-#include "platform/event_wait.h"
-#include "platform/pc_bios.h"
-#include "platform/pc_bus.h"
-#include "platform/systime.h"
+#include "platform/clock/event_wait.h"
+#include "platform/clock/systime.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/bus.h"
+#include "platform/screen/crt.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // and the program's stack buffers.
 #include <gtest/gtest.h>
 
-#include "platform/pc_bus.h"
-#include "platform/pc_memory.h"
+#include "platform/pc/bus.h"
+#include "platform/pc/memory.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "platform/pc_bus.h"
-#include "platform/pc_interrupts.h"
-#include "platform/pc_pic.h"
-#include "platform/systime.h"
+#include "platform/clock/systime.h"
+#include "platform/pc/bus.h"
+#include "platform/pc/interrupts.h"
+#include "platform/pc/pic.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The 8250 model as the driver sees it through the bus, with a loopback as the far end.
 #include <gtest/gtest.h>
 
-#include "platform/line.h"
-#include "platform/pc_bus.h"
-#include "platform/pc_interrupts.h"
-#include "platform/pc_pic.h"
-#include "platform/signals.h"
-#include "platform/systime.h"
+#include "platform/clock/systime.h"
+#include "platform/dos/signals.h"
+#include "platform/line/line.h"
+#include "platform/pc/bus.h"
+#include "platform/pc/interrupts.h"
+#include "platform/pc/pic.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/crt.h"
+#include "platform/screen/crt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "platform/keyboard.h"
+#include "platform/screen/keyboard.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_exit.h"
-#include "platform/event_wait.h"
-#include "platform/signals.h"
-#include "platform/systime.h"
+#include "platform/clock/event_wait.h"
+#include "platform/clock/systime.h"
+#include "platform/dos/exit.h"
+#include "platform/dos/signals.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/view_keys.h"
+#include "platform/screen/view_keys.h"
 
 #include <gtest/gtest.h>
 

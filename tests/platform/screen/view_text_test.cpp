@@ -1,8 +1,8 @@
-#include "platform/view_text.h"
+#include "platform/screen/view_text.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/crt.h"
+#include "platform/screen/crt.h"
 
 namespace {
 

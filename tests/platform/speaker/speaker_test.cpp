@@ -1,4 +1,4 @@
-#include "platform/speaker.h"
+#include "platform/speaker/speaker.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "platform/dos_exit.h"
-#include "platform/event_wait.h"
-#include "platform/systime.h"
+#include "platform/clock/event_wait.h"
+#include "platform/clock/systime.h"
+#include "platform/dos/exit.h"
 
 namespace {
 

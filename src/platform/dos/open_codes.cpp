@@ -1,0 +1,3 @@
+#include "platform/dos/open_codes.h"
+
+std::uint8_t RecordOpenMode = 2;

@@ -9,6 +9,8 @@
 #include "door/multitasker.h"
 #include "door/status_line.h"
 #include "door/sysop_keys.h"
+#include "platform/clock/event_wait.h"
+#include "platform/clock/systime.h"
 #include "platform/dos/signals.h"
 #include "platform/screen/keyboard.h"
 #include "serial/port_layer.h"
@@ -39,30 +41,42 @@ void ReadLocalKey(char& ch) {
     }
 }
 
+// A pass reads the caller's line and the local keyboard, refreshes the status line when its
+// countdown turns (which also applies the time limit), and, when no key came, gives the time
+// slice back and sleeps: until a byte, a key or a signal arrives, until the next second of the
+// countdown, or until a time another part asked for. A part that needs the key wait to wake at a
+// time adds an events::Source with wakeAt (platform/clock/event_wait.h) and acts in the pass that
+// follows.
 void WaitForKey(char& key) {
     DoorState.IdleCount = 0;
     char ch = 0;
     key = 0;
     DoorState.LastKeyRemote = false;
-    do {
+    for (;;) {
         if (!CallerInfo.LocalMode) {
-            if (!PortCarrier()) CarrierLost();
-            if (ReadRemoteChar(ch)) DoorState.LastKeyRemote = true;
+            // What the caller sent before a hang-up is still read: carrier counts only once
+            // nothing is waiting.
+            if (ReadRemoteChar(ch))
+                DoorState.LastKeyRemote = true;
+            else if (!PortCarrier())
+                CarrierLost();
         } else if (signals::HangupSeen()) {
             // No carrier is watched in a local run, but the sysop's terminal is gone.
             CarrierLost();
         }
         if (keyboard::KeyPressed()) ReadLocalKey(ch);
-        if (ch != 0)
-            key = ch;
-        else if (DoorState.IdleCount % 100 == 99)
-            ReleaseTimeSlice();
-        DoorState.IdleCount = static_cast<std::int16_t>(DoorState.IdleCount + 1);
-        if (CallerInfo.StatusLine) {
-            if (DoorState.IdleCount == 1) UpdateStatusLine();
-            if (DoorState.IdleCount > 1000) DoorState.IdleCount = 0;
+        if (ch != 0) key = ch;
+        DoorState.IdleCount = static_cast<std::int16_t>(DoorState.IdleCount % 1000 + 1);
+        if (CallerInfo.StatusLine && systime::Milliseconds() >= DoorState.StatusDueAt) {
+            UpdateStatusLine();
+            DoorState.StatusDueAt = systime::NextSecondAt();
         }
-    } while (key == 0);
+        if (key != 0) return;
+        // The carrier test may have brought in what the line held back: no sleep then.
+        if (!CallerInfo.LocalMode && PortCharWaiting()) continue;
+        ReleaseTimeSlice();
+        events::WaitUntil(CallerInfo.StatusLine ? DoorState.StatusDueAt : events::NoWake);
+    }
 }
 
 void DoorReadKey(char& key) {

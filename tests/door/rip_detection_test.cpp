@@ -79,7 +79,7 @@ TEST_F(RipDetection, SilenceIsNotRipAfterTheWholeWait) {
     EXPECT_FALSE(DetectRip());
     // 667 passes of 2 ms, and a time slice on passes 50, 100, ... 650.
     EXPECT_EQ(Releases(), 13);
-    EXPECT_EQ(Took(), 222u + 667 * 2 + 13 * events::IdleWaitMs);
+    EXPECT_EQ(Took(), 222u + 667 * 2);
     EXPECT_EQ(Sent(), Query + "\r\n");
     EXPECT_FALSE(DoorState.LastKeyRemote);
 }
@@ -87,7 +87,7 @@ TEST_F(RipDetection, SilenceIsNotRipAfterTheWholeWait) {
 TEST_F(RipDetection, AShortAnswerBeginningWithRipCounts) {
     CallerTypes("RIP");
     EXPECT_TRUE(DetectRip());
-    EXPECT_EQ(Took(), 222u + 667 * 2 + 13 * events::IdleWaitMs);
+    EXPECT_EQ(Took(), 222u + 667 * 2);
 }
 
 void HangUpAt400(line::Line& l) {
@@ -97,7 +97,7 @@ void HangUpAt400(line::Line& l) {
 TEST_F(RipDetection, CarrierLostWhileWaitingEndsTheRun) {
     caller->onService = HangUpAt400;
     EXPECT_EQ(EndStatus([] { DetectRip(); }), 0);
-    EXPECT_LE(Took(), 400u + 2 + events::IdleWaitMs);
+    EXPECT_LE(Took(), 400u + 2);
     EXPECT_TRUE(ScreenShows("Carrier Dropped, returning to BBS."));
     EXPECT_EQ(Sent(), Query);
 }

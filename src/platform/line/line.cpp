@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/clock/event_wait.h"
 #include "platform/clock/systime.h"
 #include "platform/dos/signals.h"
 #include "platform/line/kinds.h"
@@ -36,12 +37,18 @@ const KindOps* OpsOf(Kind kind) {
 }
 
 std::map<int, termios> savedTerminals;
+bool endingRun = false;
+
+// How often the modem lines of a serial port are read while the program sleeps: poll() tells
+// nothing of a carrier that drops or a CTS that comes back.
+constexpr std::uint64_t ModemPollMs = 100;
+constexpr std::uint32_t UnknownSpeed = 9600;
 
 bool InputDrained(const Line& l) { return l.inPos >= l.in.size(); }
 
 void ReadHost(Line& l, const KindOps& ops) {
     std::array<unsigned char, InputCapacity> buffer;
-    while (!l.endOfInput && !l.hungUp) {
+    while (!l.endOfInput && !l.hungUp && !HoldsBack(l)) {
         std::size_t held = l.in.size() - l.inPos;
         if (held >= InputCapacity) return;
         long n = ops.read(l, buffer.data(), InputCapacity - held);
@@ -70,6 +77,51 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
     while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
     return s;
+}
+
+// How much of a full buffer to write: all of it, or up to the escape that starts an unfinished
+// sequence at its end (ESC [ parameters and a final byte, or ESC and one byte).
+std::size_t SafeEnd(const std::string& out) {
+    constexpr std::size_t LongestSequence = 32;
+    const std::size_t esc = out.rfind('\x1b');
+    if (esc == std::string::npos || esc == 0 || out.size() - esc > LongestSequence) return out.size();
+    if (esc + 1 == out.size()) return esc;
+    if (out[esc + 1] != '[') return out.size();
+    for (std::size_t i = esc + 2; i < out.size(); ++i)
+        if (out[i] >= 0x40 && out[i] <= 0x7E) return out.size();
+    return esc;
+}
+
+// Writes out[0, end) to the host as far as it takes it. Pending output that has not moved for
+// longer than the stall limit means the caller is gone.
+void FlushUpTo(Line& l, std::size_t end) {
+    if (l.out.empty()) return;
+    const KindOps* ops = OpsOf(l.kind);
+    if (ops == nullptr) return;
+    std::size_t done = 0;
+    while (done < end && !l.hungUp) {
+        long n = ops->write(l, reinterpret_cast<const unsigned char*>(l.out.data()) + done, end - done);
+        if (n == IoWouldBlock || n == 0) break;
+        if (n == IoHangup) {
+            l.hungUp = true;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+        ++l.hostWrites;
+    }
+    const std::uint64_t now = systime::Milliseconds();
+    if (done > 0 || !l.outStalled) l.outSince = now;
+    if (l.hungUp) {
+        l.out.clear();
+    } else {
+        l.out.erase(0, done);
+    }
+    l.outStalled = !l.out.empty();
+    if (l.outStalled && now - l.outSince >= StallLimit(l)) {
+        l.hungUp = true;
+        l.out.clear();
+        l.outStalled = false;
+    }
 }
 
 // Queues bytes for the host, as the line's protocol wants them on the wire.
@@ -173,17 +225,16 @@ void OpenLoopback(Line& l) {
 
 bool IsOpen(const Line& l) { return l.kind != Kind::Closed; }
 
-void Close(Line& l, int maxWaitMs) {
+void Close(Line& l) {
     const KindOps* ops = OpsOf(l.kind);
     if (ops == nullptr) return;
-    std::uint64_t deadline = systime::Milliseconds() + static_cast<std::uint64_t>(maxWaitMs > 0 ? maxWaitMs : 0);
     for (;;) {
-        Flush(l);
+        Flush(l);  // gives up once the caller has taken nothing for the stall limit
         if (l.out.empty() || l.hungUp || l.outFd < 0 || systime::FakeClock()) break;
-        std::uint64_t now = systime::Milliseconds();
-        if (now >= deadline) break;
+        const std::uint64_t giveUp = l.outSince + StallLimit(l);
+        const std::uint64_t now = systime::Milliseconds();
         pollfd p{l.outFd, POLLOUT, 0};
-        poll(&p, 1, static_cast<int>(deadline - now));
+        poll(&p, 1, giveUp > now ? static_cast<int>(giveUp - now) : 0);
     }
     ops->close(l);
     // A test reads what reached its loopback caller even after the program's end closed it.
@@ -201,6 +252,8 @@ int TakeByte(Line& l) {
     }
     return byte;
 }
+
+bool HoldsBack(const Line& l) { return !l.rts && !l.ignoresRts; }
 
 std::uint8_t TakeLineErrors(Line& l) {
     std::uint8_t errors = l.lineErrors;
@@ -220,7 +273,7 @@ void PutByte(Line& l, std::uint8_t byte) {
     } else {
         Queue(l, std::string_view(&raw, 1));
     }
-    if (l.out.size() >= OutputCapacity) Flush(l);
+    if (l.out.size() >= OutputCapacity) FlushUpTo(l, SafeEnd(l.out));
 }
 
 ModemLines Modem(const Line& l) {
@@ -275,32 +328,25 @@ void PurgeOutput(Line& l) {
     l.outStalled = false;
 }
 
-void Flush(Line& l) {
-    const KindOps* ops = OpsOf(l.kind);
-    if (ops == nullptr) return;
-    std::size_t done = 0;
-    while (done < l.out.size() && !l.hungUp) {
-        long n = ops->write(l, reinterpret_cast<const unsigned char*>(l.out.data()) + done, l.out.size() - done);
-        if (n == IoWouldBlock || n == 0) break;
-        if (n == IoHangup) {
-            l.hungUp = true;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-        ++l.hostWrites;
-    }
-    if (l.hungUp) {
-        l.out.clear();
-    } else {
-        l.out.erase(0, done);
-    }
-    l.outStalled = !l.out.empty();
+std::uint32_t StallLimit(const Line& l) {
+    if (!endingRun) return StallLimitMs;
+    const std::uint64_t speed = l.speed != 0 ? l.speed : UnknownSpeed;
+    return static_cast<std::uint32_t>(1000 + 2 * 1024 * 10 * 1000 / speed);
 }
+
+void EndingRun(bool ending) { endingRun = ending; }
+
+void Flush(Line& l) { FlushUpTo(l, l.out.size()); }
 
 void Service(Line& l, short inputReady, short outputReady) {
     const KindOps* ops = OpsOf(l.kind);
     if (ops == nullptr) return;
     if (l.onService != nullptr) l.onService(l);
+    if (signals::HangupSeen() && !l.hungUp) {  // nobody is there to take what is queued
+        l.hungUp = true;
+        l.out.clear();
+        l.outStalled = false;
+    }
     if (inputReady == 0 || (inputReady & (POLLIN | POLLHUP | POLLERR)) != 0) ReadHost(l, *ops);
     // The reader of our output went away (a pipe or socket whose other end closed).
     if ((outputReady & (POLLERR | POLLHUP)) != 0 && l.outFd != l.inFd) {
@@ -308,7 +354,10 @@ void Service(Line& l, short inputReady, short outputReady) {
         l.out.clear();
     }
     Flush(l);
-    if (l.hasModemLines) ops->readModem(l);
+    if (l.hasModemLines) {
+        ops->readModem(l);
+        l.modemReadAt = systime::Milliseconds();
+    }
 }
 
 int WaitDescriptor(const Line& l, bool input, short* events) {
@@ -317,13 +366,21 @@ int WaitDescriptor(const Line& l, bool input, short* events) {
     bool wantOut = !l.out.empty();
     if (input) {
         if (l.inFd < 0) return -1;
-        if (!l.endOfInput && l.in.size() - l.inPos < InputCapacity) *events = POLLIN;
+        if (!l.endOfInput && !HoldsBack(l) && l.in.size() - l.inPos < InputCapacity) *events = POLLIN;
         if (wantOut && l.outFd == l.inFd) *events = static_cast<short>(*events | POLLOUT);
         return *events != 0 ? l.inFd : -1;
     }
     if (l.outFd < 0 || l.outFd == l.inFd || !wantOut) return -1;
     *events = POLLOUT;
     return l.outFd;
+}
+
+std::uint64_t WakeAt(const Line& l) {
+    std::uint64_t at = events::NoWake;
+    if (l.hungUp || l.kind == Kind::Closed) return at;
+    if (l.outStalled) at = l.outSince + StallLimit(l);
+    if (l.hasModemLines && l.modemReadAt + ModemPollMs < at) at = l.modemReadAt + ModemPollMs;
+    return at;
 }
 
 void LoopbackInject(Line& l, std::string_view bytes) { l.in.append(bytes); }

@@ -22,9 +22,19 @@
 // pictures below 32. The local screen is not affected.
 //
 // Hang-up: end of input, a hang-up seen by poll(), a broken pipe or reset connection on output,
-// and SIGHUP (platform/dos/signals.h) each turn the carrier off for good. Bytes the caller sent before
-// an end of input are still delivered first. Input and output are binary: no echo, no line-end
+// SIGHUP (platform/dos/signals.h) and a caller who takes no byte of pending output for too long
+// (StallLimitMs) each turn the carrier off for good. Bytes the caller sent before an end of
+// input are still delivered first. Input and output are binary: no echo, no line-end
 // translation; the host's settings are put back when the line closes.
+//
+// Flow control: while the far end's RTS (the UART's, or a resident driver's) is low the line
+// reads nothing from the host, so what the caller types ahead waits in the host (the pty, the
+// socket, the serial device's own buffer and, on a real port, the modem held back by RTS)
+// instead of being lost.
+//
+// Output is written to the host when the program waits and when the buffer fills, so a screen
+// goes out in one write; a full buffer is written up to the start of an unfinished escape
+// sequence, so the caller's terminal never waits in the middle of one.
 #pragma once
 
 #include <cstddef>
@@ -57,6 +67,8 @@ struct Line {
     std::size_t inPos = 0;
     std::string out;  // collected for the host
     bool outStalled = false;  // the host took no more at the last try
+    std::uint64_t outSince = 0;  // when pending output last moved (systime::Milliseconds)
+    std::uint64_t modemReadAt = 0;  // when the modem lines were last read
     bool endOfInput = false;  // the far end closed; carrier goes once `in` is taken
     bool hungUp = false;      // carrier gone for good
     bool hasModemLines = false;
@@ -81,6 +93,7 @@ struct Line {
     // Loopback (tests): what the UART sent, and the test's controls.
     std::string sent;
     bool stallOutput = false;
+    bool ignoresRts = false;  // a far end without flow control: it sends whatever RTS says
     void (*onService)(Line& line) = nullptr;
 };
 
@@ -100,12 +113,22 @@ bool NamesStdio(std::string_view text);
 Kind KindNamed(std::string_view text);
 void OpenLoopback(Line& line);
 bool IsOpen(const Line& line);
-// Hands the remaining output to the host (waiting at most maxWaitMs for it to drain), puts the
-// host's settings back and closes. Standard input and output stay open.
-void Close(Line& line, int maxWaitMs = 1000);
+// Hands the remaining output to the host (for as long as the caller takes it, within the stall
+// limit), puts the host's settings back and closes. Standard input and output stay open.
+void Close(Line& line);
+
+// A caller who takes no byte of pending output for this long while the run goes on is treated
+// as gone. Once the program is ending (EndingRun) the limit is the time a kilobyte needs at the
+// line's speed, twice, and a second more: a slow caller still gets the last screen, one who
+// stopped reading does not keep the BBS waiting.
+inline constexpr std::uint32_t StallLimitMs = 120'000;
+void EndingRun(bool ending = true);
+std::uint32_t StallLimit(const Line& line);
 
 // The UART side.
 int TakeByte(Line& line);  // the next received byte, or -1
+// Whether the far end holds its bytes back now: the UART's RTS is low.
+bool HoldsBack(const Line& line);
 std::uint8_t TakeLineErrors(Line& line);
 bool HasRoom(const Line& line);
 void PutByte(Line& line, std::uint8_t byte);
@@ -130,8 +153,11 @@ void Service(Line& line, short inputReady, short outputReady);
 // Writes what is collected, without waiting.
 void Flush(Line& line);
 // For the idle wait: the descriptor to watch on the input side (input: true) or the output side,
-// and the events wanted; -1 when nothing is to be watched there.
+// and the events wanted; -1 when nothing is to be watched there. WakeAt: when the line must be
+// serviced although its descriptors stay quiet (the stall limit, the modem lines of a serial
+// port, which poll() does not watch); events::NoWake for never.
 int WaitDescriptor(const Line& line, bool input, short* events);
+std::uint64_t WakeAt(const Line& line);
 
 // Loopback controls for tests.
 void LoopbackInject(Line& line, std::string_view bytes);

@@ -34,10 +34,12 @@ void Video(Registers& r) {
 
 void Equipment(Registers& r) { r.AX = Answers.Equipment; }
 
-// A time-slice release lets interrupts in while it waits.
+// A time-slice release lets interrupts in and services the lines, but does not sleep: the host
+// schedules the program by itself, and every loop that waits sleeps in the idle wait until
+// something arrives or its time comes.
 void IdleWait() {
     Sti();
-    events::Wait(events::IdleWaitMs);
+    events::Poll();
 }
 
 void System(Registers& r) {

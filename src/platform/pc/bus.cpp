@@ -50,7 +50,6 @@ std::array<Com, ComCount> PowerOnComs() {
 }
 
 std::array<Com, ComCount> coms = PowerOnComs();
-std::uint64_t lastHostService = 0;
 
 Com* ComAtPort(std::uint16_t port) {
     for (Com& c : coms)
@@ -97,17 +96,17 @@ void Settle() {
 }
 
 void ServiceHosts() {
-    lastHostService = systime::Milliseconds();
     for (Com& c : coms)
         if (c.connected) line::Service(c.line, 0, 0);
 }
 
 // Before an access the chips see what the lines hold; after it they pass on what it changed.
-// The host is not read inside an interrupt handler: a handler then works through what the line
-// already holds and ends, however fast the caller's side sends.
+// The host itself is read and written when the program waits (every wait of a driver or of the
+// door sleeps in the idle wait), so an access costs no system call. With the fake clock, where
+// lines are test loopbacks, every access services them. Not inside an interrupt handler: a
+// handler works through what the line already holds and ends, however fast the caller sends.
 void BeforeAccess() {
-    if (!InHardwareInterrupt() && (systime::FakeClock() || systime::Milliseconds() - lastHostService >= 1))
-        ServiceHosts();
+    if (systime::FakeClock() && !InHardwareInterrupt()) ServiceHosts();
     Pump();
 }
 
@@ -118,6 +117,11 @@ int PrepareWait(void* context, short* events) {
     line::Line& l = side->com->line;
     if (side->input) line::Flush(l);
     return line::WaitDescriptor(l, side->input, events);
+}
+
+std::uint64_t WakeAt(void* context) {
+    auto* side = static_cast<WaitSide*>(context);
+    return side->input ? line::WakeAt(side->com->line) : events::NoWake;
 }
 
 void ServiceWait(void* context, short ready) {
@@ -140,7 +144,7 @@ void Connect(Com& c, bool withChip) {
     for (std::size_t i = 0; i < c.sides.size(); ++i) {
         c.sides[i].com = &c;
         c.sides[i].input = i == 0;
-        c.sides[i].sourceId = events::Add(events::Source{&c.sides[i], &PrepareWait, &ServiceWait});
+        c.sides[i].sourceId = events::Add(events::Source{&c.sides[i], &PrepareWait, &ServiceWait, &WakeAt});
     }
     dos::AddEndHook(&CloseLines);
     Settle();
@@ -248,8 +252,11 @@ bool ConnectLine(std::uint16_t base) {
 bool ConnectResidentLine(int com) {
     if (!ValidCom(com)) return false;
     Com& c = coms[static_cast<std::size_t>(com - 1)];
+    if (c.connected && c.uart.line == nullptr) return true;
     if (!OpenHostLine(c, false)) return false;
     c.uart.line = nullptr;  // connected earlier for the chip (a test's loopback): the driver has it now
+    // A loaded driver keeps RTS up; it lowers it itself to hold the caller back.
+    c.line.rts = true;
     return true;
 }
 
@@ -279,6 +286,7 @@ void CloseLines() {
 }
 
 void ResetBus() {
+    line::EndingRun(false);
     for (std::size_t i = 0; i < coms.size(); ++i) {
         Com& c = coms[i];
         Disconnect(c);

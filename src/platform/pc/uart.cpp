@@ -137,7 +137,7 @@ void UartChipPump(Uart8250& uart, bool receive) {
     line::ModemLines modem;
     if (uart.line != nullptr) {
         line::Line& l = *uart.line;
-        if (receive && (uart.lsr & LsrDataReady) == 0) {
+        if (receive && (uart.lsr & LsrDataReady) == 0 && !line::HoldsBack(l)) {
             int byte = line::TakeByte(l);
             if (byte >= 0) {
                 uart.rbr = static_cast<std::uint8_t>(byte);

@@ -12,7 +12,7 @@
 // while MCR OUT2 is set.
 //
 // Received bytes enter RBR one at a time as it is read, so a burst is never overrun: the rest
-// wait in the host line. A byte written to THR goes to the line's output as soon as the line has
+// wait in the host line, which also holds them back while MCR's RTS is low. A byte written to THR goes to the line's output as soon as the line has
 // room, and THRE comes back at once; a stalled line keeps THRE (and TEMT) clear.
 #pragma once
 

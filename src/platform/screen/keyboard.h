@@ -25,6 +25,9 @@ inline constexpr std::uint8_t ScanDelete = 83;
 bool KeyPressed();
 // The next key; when none is waiting it waits, keeping the program serviced.
 std::uint8_t ReadKey();
+// Takes the extended key with this scan code out of the keys waiting, wherever it stands, and
+// leaves the others in order: for a sysop key that must act while the program reads no keys.
+bool TakeExtended(std::uint8_t scanCode);
 
 // Where keys come from: the sysop's terminal (platform/screen/view.h starts it), nowhere (a headless
 // screen, or the caller on standard input and output), or a script (tests).

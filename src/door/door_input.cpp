@@ -55,11 +55,13 @@ void WaitForKey(char& key) {
     for (;;) {
         if (!CallerInfo.LocalMode) {
             // What the caller sent before a hang-up is still read: carrier counts only once
-            // nothing is waiting.
-            if (ReadRemoteChar(ch))
-                DoorState.LastKeyRemote = true;
-            else if (!PortCarrier())
-                CarrierLost();
+            // nothing is waiting, also after the carrier test let in what the line held.
+            bool got = ReadRemoteChar(ch);
+            if (!got && !PortCarrier()) {
+                got = ReadRemoteChar(ch);
+                if (!got) CarrierLost();
+            }
+            if (got) DoorState.LastKeyRemote = true;
         } else if (signals::HangupSeen()) {
             // No carrier is watched in a local run, but the sysop's terminal is gone.
             CarrierLost();
@@ -72,9 +74,9 @@ void WaitForKey(char& key) {
             DoorState.StatusDueAt = systime::NextSecondAt();
         }
         if (key != 0) return;
+        ReleaseTimeSlice();
         // The carrier test may have brought in what the line held back: no sleep then.
         if (!CallerInfo.LocalMode && PortCharWaiting()) continue;
-        ReleaseTimeSlice();
         events::WaitUntil(CallerInfo.StatusLine ? DoorState.StatusDueAt : events::NoWake);
     }
 }

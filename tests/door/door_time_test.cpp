@@ -136,6 +136,9 @@ TEST_F(DoorTime, CarrierLostDuringAWaitEndsWithTheLocalMessageOnly) {
     RemoteCaller();
     CallerTypes("x");
     HangUp();
+    char key = 0;
+    WaitForKey(key);
+    EXPECT_EQ(key, 'x');  // what came before the hang-up is still read
     EXPECT_EQ(WaitEnd(), 0);
     EXPECT_EQ(Sent(), "");
     EXPECT_EQ(CountOnScreen("Carrier Dropped, returning to BBS."), 1);

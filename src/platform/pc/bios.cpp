@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "platform/clock/event_wait.h"
 #include "platform/pc/bus.h"
 #include "platform/screen/crt.h"
 
@@ -34,13 +33,11 @@ void Video(Registers& r) {
 
 void Equipment(Registers& r) { r.AX = Answers.Equipment; }
 
-// A time-slice release lets interrupts in and services the lines, but does not sleep: the host
-// schedules the program by itself, and every loop that waits sleeps in the idle wait until
-// something arrives or its time comes.
-void IdleWait() {
-    Sti();
-    events::Poll();
-}
+// A time-slice release lets pending interrupts in and does not sleep: the host schedules the
+// program by itself, and every loop that waits sleeps in the idle wait (platform/clock) until
+// something arrives or its time comes. Nor does it read the host, so what a waiting loop tested
+// just before stays true until it sleeps.
+void IdleWait() { Sti(); }
 
 void System(Registers& r) {
     if (r.AX == 0x1000) IdleWait();  // DESQview's give-up-time-slice

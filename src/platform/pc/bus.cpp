@@ -22,6 +22,7 @@ struct WaitSide {
     Com* com = nullptr;
     bool input = true;
     int sourceId = -1;
+    bool moved = false;  // the wait's own flush made room: what a driver waits for may be there
 };
 
 struct Com {
@@ -115,13 +116,19 @@ void AfterAccess() { Settle(); }
 int PrepareWait(void* context, short* events) {
     auto* side = static_cast<WaitSide*>(context);
     line::Line& l = side->com->line;
-    if (side->input) line::Flush(l);
+    side->moved = false;
+    if (side->input) {
+        const bool full = !line::HasRoom(l);
+        line::Flush(l);
+        side->moved = full && line::HasRoom(l);
+    }
     return line::WaitDescriptor(l, side->input, events);
 }
 
 std::uint64_t WakeAt(void* context) {
     auto* side = static_cast<WaitSide*>(context);
-    return side->input ? line::WakeAt(side->com->line) : events::NoWake;
+    if (!side->input) return events::NoWake;
+    return side->moved ? 0 : line::WakeAt(side->com->line);
 }
 
 void ServiceWait(void* context, short ready) {

@@ -253,15 +253,12 @@ int TakeByte(Line& l) {
     return byte;
 }
 
-bool HoldsBack(const Line& l) { return !l.rts && !l.ignoresRts; }
-
 std::uint8_t TakeLineErrors(Line& l) {
     std::uint8_t errors = l.lineErrors;
     l.lineErrors = 0;
     return errors;
 }
 
-bool HasRoom(const Line& l) { return l.hungUp || l.out.size() < OutputCapacity; }
 
 void PutByte(Line& l, std::uint8_t byte) {
     if (l.hungUp || l.kind == Kind::Closed) return;  // nobody is there to receive it
@@ -276,17 +273,6 @@ void PutByte(Line& l, std::uint8_t byte) {
     if (l.out.size() >= OutputCapacity) FlushUpTo(l, SafeEnd(l.out));
 }
 
-ModemLines Modem(const Line& l) {
-    ModemLines m;
-    if (l.kind == Kind::Closed) return m;
-    if (l.hasModemLines) {
-        m = l.host;
-    } else {
-        m = ModemLines{true, true, true, false};  // a line without modem lines: carrier while open
-    }
-    if (l.hungUp || (l.endOfInput && InputDrained(l)) || signals::HangupSeen()) m.dcd = false;
-    return m;
-}
 
 std::uint32_t SpeedOfDivisor(std::uint16_t divisor) {
     static constexpr std::array<std::uint32_t, 17> Rates{50,   75,   110,  134,   150,   200,   300,   600,  1200,
@@ -314,8 +300,6 @@ void SetControl(Line& l, bool dtr, bool rts) {
     if (const KindOps* ops = OpsOf(l.kind)) ops->applyControl(l);
 }
 
-std::size_t InputHeld(const Line& l) { return l.in.size() - l.inPos; }
-std::size_t OutputHeld(const Line& l) { return l.out.size(); }
 
 void PurgeInput(Line& l) {
     l.in.clear();

@@ -44,6 +44,7 @@
 #include <string_view>
 
 #include "platform/dos/cp437.h"
+#include "platform/dos/signals.h"
 #include "platform/line/telnet.h"
 
 namespace line {
@@ -128,18 +129,26 @@ std::uint32_t StallLimit(const Line& line);
 // The UART side.
 int TakeByte(Line& line);  // the next received byte, or -1
 // Whether the far end holds its bytes back now: the UART's RTS is low.
-bool HoldsBack(const Line& line);
+inline bool HoldsBack(const Line& line) { return !line.rts && !line.ignoresRts; }
 std::uint8_t TakeLineErrors(Line& line);
-bool HasRoom(const Line& line);
+inline bool HasRoom(const Line& line) { return line.hungUp || line.out.size() < OutputCapacity; }
 void PutByte(Line& line, std::uint8_t byte);
-ModemLines Modem(const Line& line);
+// The modem lines as the UART sees them: carrier goes with a hang-up, once what came before an
+// end of input is taken, and with SIGHUP.
+inline ModemLines Modem(const Line& line) {
+    if (line.kind == Kind::Closed) return ModemLines{};
+    // A line without modem lines has carrier while it is open.
+    ModemLines m = line.hasModemLines ? line.host : ModemLines{true, true, true, false};
+    if (line.hungUp || (line.endOfInput && line.inPos >= line.in.size()) || signals::HangupSeen()) m.dcd = false;
+    return m;
+}
 void SetFormat(Line& line, std::uint16_t divisor, std::uint8_t lcr);
 void SetControl(Line& line, bool dtr, bool rts);
 
 // What a resident driver that keeps its buffers in the line asks besides: the received bytes
 // not yet taken, the bytes not yet handed to the host, and throwing either away.
-std::size_t InputHeld(const Line& line);
-std::size_t OutputHeld(const Line& line);
+inline std::size_t InputHeld(const Line& line) { return line.in.size() - line.inPos; }
+inline std::size_t OutputHeld(const Line& line) { return line.out.size(); }
 void PurgeInput(Line& line);
 void PurgeOutput(Line& line);
 

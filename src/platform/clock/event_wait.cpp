@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <climits>
 #include <map>
 #include <vector>
 
@@ -16,8 +17,9 @@ struct Entry {
     int pollIndex;
 };
 
-std::map<int, Source> sources;
+std::map<int, Source> sources;  // in the order they are prepared
 int nextId = 1;
+int nextFirstId = INT_MIN / 2;  // below every id of Add, never 0 or -1
 int depth = 0;  // a service that waits again gets lists of its own
 
 struct Lists {
@@ -84,6 +86,12 @@ int Add(const Source& source) {
     return id;
 }
 
+int AddFirst(const Source& source) {
+    int id = nextFirstId++;
+    sources[id] = source;
+    return id;
+}
+
 void Remove(int id) { sources.erase(id); }
 
 void WaitUntil(std::uint64_t until) { RunWait(until, true); }
@@ -91,6 +99,17 @@ void WaitUntil(std::uint64_t until) { RunWait(until, true); }
 void Wait(int maxMs) { RunWait(systime::Milliseconds() + static_cast<std::uint64_t>(maxMs > 0 ? maxMs : 0), true); }
 
 void Poll() { RunWait(0, false); }
+
+void Flush() {
+    // Copy first: a prepare may add or remove sources.
+    std::vector<Source> all;
+    all.reserve(sources.size());
+    for (auto& [id, s] : sources) all.push_back(s);
+    for (const Source& s : all) {
+        short wanted = 0;
+        if (s.prepare != nullptr) s.prepare(s.context, &wanted);
+    }
+}
 
 void Reset() { sources.clear(); }
 

@@ -27,6 +27,9 @@ struct Source {
 };
 
 int Add(const Source& source);  // returns an id for Remove
+// As Add, but prepared before every source added with Add: output that someone waits for (the
+// caller's line) goes out before slower work (redrawing the sysop's screen).
+int AddFirst(const Source& source);
 void Remove(int id);
 
 // Sleeps until a watched descriptor is ready, a signal arrives, the earliest wakeAt of the
@@ -36,6 +39,9 @@ void WaitUntil(std::uint64_t until);
 void Wait(int maxMs);
 // Services every source without waiting and without moving the fake clock.
 void Poll();
+// Only what a wait does before it sleeps: every source's prepare (the lines write what they
+// collected, the sysop's screen is drawn); nothing is taken in.
+void Flush();
 
 // The longest the fake clock moves in one wait that has no time to wake at: a test that waits
 // for something that never comes still sees time pass.

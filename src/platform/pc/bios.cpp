@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/clock/event_wait.h"
 #include "platform/pc/bus.h"
 #include "platform/screen/crt.h"
 
@@ -33,11 +34,15 @@ void Video(Registers& r) {
 
 void Equipment(Registers& r) { r.AX = Answers.Equipment; }
 
-// A time-slice release lets pending interrupts in and does not sleep: the host schedules the
-// program by itself, and every loop that waits sleeps in the idle wait (platform/clock) until
-// something arrives or its time comes. Nor does it read the host, so what a waiting loop tested
-// just before stays true until it sleeps.
-void IdleWait() { Sti(); }
+// A time-slice release lets pending interrupts in and hands what the program wrote to the host
+// (the sysop sees the screen as it is now), but does not sleep: the host schedules the program
+// by itself, and every loop that waits sleeps in the idle wait until something arrives or its
+// time comes. Nor does it take anything in, so what a waiting loop tested just before stays true
+// until it sleeps.
+void IdleWait() {
+    Sti();
+    events::Flush();
+}
 
 void System(Registers& r) {
     if (r.AX == 0x1000) IdleWait();  // DESQview's give-up-time-slice

@@ -194,7 +194,7 @@ void Connect(Com& c, bool withChip) {
     for (std::size_t i = 0; i < c.sides.size(); ++i) {
         c.sides[i].com = &c;
         c.sides[i].input = i == 0;
-        c.sides[i].sourceId = events::Add(events::Source{&c.sides[i], &PrepareWait, &ServiceWait, &WakeAt});
+        c.sides[i].sourceId = events::AddFirst(events::Source{&c.sides[i], &PrepareWait, &ServiceWait, &WakeAt});
     }
     dos::AddEndHook(&CloseLines);
     Settle();
@@ -203,7 +203,7 @@ void Connect(Com& c, bool withChip) {
 void Disconnect(Com& c) {
     if (!c.connected) return;
     for (WaitSide& side : c.sides) {
-        if (side.sourceId >= 0) events::Remove(side.sourceId);
+        if (side.sourceId != -1) events::Remove(side.sourceId);
         side.sourceId = -1;
     }
     c.uart.line = nullptr;

@@ -75,34 +75,57 @@ def test_a_slow_reader_gets_every_byte_of_the_last_screens(game, driver):
     assert door.stderr.read() == b""
 
 
+def flood_echoed(fd, flood, seconds=60):
+    """Sends the flood on a non-blocking descriptor while taking the echo; the 1s echoed."""
+    sent, echoed = 0, 0
+    deadline = time.monotonic() + seconds
+    while echoed < len(flood):
+        assert time.monotonic() < deadline, f"{echoed} of {len(flood)} bytes echoed"
+        readable, writable, _ = select.select([fd], [fd] if sent < len(flood) else [], [], 1.0)
+        if writable:
+            try:
+                sent += os.write(fd, flood[sent:sent + 65536])
+            except BlockingIOError:
+                pass
+        if readable:
+            data = os.read(fd, 65536)
+            assert data, "the door hung up"
+            echoed += data.count(b"1")
+    return echoed
+
+
 def test_a_flood_on_a_telnet_socket_loses_no_byte(doors, game):  # noqa: F811
     door, caller = start_socket_door(doors, game, utf8=False)
     caller.wait_text("1 - Play Vexal!")
     caller.send("3")
     caller.wait_text("Enter Puzzle Number")
     flood = b"1" * 300_000  # far beyond every buffer of the door; each key is echoed
-    sock = caller.sock
-    sock.setblocking(False)
-    sent, echoed = 0, 0
-    deadline = time.monotonic() + 60
-    while echoed < len(flood):
-        assert time.monotonic() < deadline, f"{echoed} of {len(flood)} bytes echoed"
-        want_write = [sock] if sent < len(flood) else []
-        readable, writable, _ = select.select([sock], want_write, [], 1.0)
-        if writable:
-            try:
-                sent += sock.send(flood[sent:sent + 65536])
-            except BlockingIOError:
-                pass
-        if readable:
-            data = sock.recv(65536)
-            assert data, "the door hung up"
-            echoed += data.count(b"1")
-    assert echoed == len(flood)
-    sock.setblocking(True)
+    caller.sock.setblocking(False)
+    assert flood_echoed(caller.sock.fileno(), flood) == len(flood)
+    caller.sock.setblocking(True)
     caller.client.write(b"\r\0" + b"1\r\0" + b"5")
     caller.wait_text("Thank-you for playing Vexal!")
     assert door.status() == 0
+
+
+@pytest.mark.parametrize("driver", ["INTERNAL", "FOSSIL", "DIGI"])
+def test_type_ahead_is_held_back_not_lost_on_every_driver(game, driver):
+    caller = PtyCaller()
+    door_sys_game(game, f"{driver}\nCOM1 {caller.device}\n")
+    door = start_headless(game)
+    try:
+        read_bytes(caller.master, b"5 - Quit back to")
+        os.write(caller.master, b"3")
+        read_bytes(caller.master, b"Enter Puzzle Number")
+        flood = b"1" * 100_000
+        assert flood_echoed(caller.master, flood) == len(flood)
+        os.write(caller.master, b"\r1\r5")
+        assert door.wait(10) == 0
+    finally:
+        if door.poll() is None:
+            door.kill()
+            door.wait()
+        caller.close()
 
 
 def cpu_ns(pid):

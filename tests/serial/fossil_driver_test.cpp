@@ -286,6 +286,27 @@ TEST_F(FossilTest, CallerBytesInAndOutAndCarrier) {
     EXPECT_FALSE(PortCarrier());
 }
 
+TEST_F(FossilTest, ANearlyFullReceiveBufferHoldsTheCallerBackWithRts) {
+    UseAndOpen();
+    const std::string typed(line::InputCapacity, 'k');
+    line::LoopbackInject(*com1, typed);
+    EXPECT_TRUE(PortCharWaiting());
+    EXPECT_FALSE(com1->rts) << "a full buffer holds the caller back: the host is not read";
+    std::string got;
+    std::uint8_t ch = 0;
+    while (got.size() < line::InputCapacity / 2) {
+        PortReceive(ch);
+        got += static_cast<char>(ch);
+    }
+    EXPECT_FALSE(com1->rts) << "still held while more than a quarter is left";
+    while (PortCharWaiting()) {
+        PortReceive(ch);
+        got += static_cast<char>(ch);
+    }
+    EXPECT_TRUE(com1->rts);
+    EXPECT_EQ(got, typed);
+}
+
 // Once the line is full, the caller's side takes bytes again after some services of the line.
 int servicesUntilRoom = 0;
 void MakeRoomLater(line::Line& l) {

@@ -170,7 +170,7 @@ TEST_F(DoorStartTest, AnsiCallerGetsTheStatusBackgroundAfterRipDetectionThenGrey
     RemoteDoorSys("BBSTYPE DOORSYS\r\n");
     DoorStart("Vexal.ctl");
     EXPECT_EQ(CallerReceived(), std::string("\x1b[0;30m\r\n"  // RIP detection
-                                            "\x1b[!"
+                                            "\x1b[!\x1b[c\x1b[6n"
                                             "\r\n"
                                             "\x1b[44m"       // the status background
                                             "\x1b[32;40m"    // the report's green
@@ -204,7 +204,7 @@ TEST_F(DoorStartTest, TerminalThatAnswersTheRipQueryIsRunAtRip) {
     EXPECT_EQ(CallerInfo.Graphics, Rip);
     EXPECT_TRUE(ScreenShows("Rip Detected"));
     // No status background for a RIP caller: straight from the query to the report's colours.
-    EXPECT_EQ(CallerReceived(), std::string("\x1b[0;30m\r\n\x1b[!\r\n\x1b[32m\x1b[0m"));
+    EXPECT_EQ(CallerReceived(), std::string("\x1b[0;30m\r\n\x1b[!\x1b[c\x1b[6n\r\n\x1b[32m\x1b[0m"));
 }
 
 // The time cap holds through the whole start-up, and the first status refresh enforces it.

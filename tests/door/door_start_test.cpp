@@ -285,7 +285,7 @@ TEST_F(DoorStartTest, PortOpenFailureTellsWhichDriverWaitsThreeSecondsAndEndsWit
 }
 
 // The control file that ships with the door is read line by line (its CR LF ends intact),
-// names a local game and leaves every other setting at its default.
+// names a local game, turns on the caller's notes and leaves every other setting at its default.
 TEST_F(DoorStartTest, ShippedControlFileStartsALocalGameWithTheDefaults) {
     std::ifstream in(std::string(VEXAL_FIXTURES) + "/../../Vexal.ctl", std::ios::binary);
     std::stringstream shipped;
@@ -296,17 +296,19 @@ TEST_F(DoorStartTest, ShippedControlFileStartsALocalGameWithTheDefaults) {
         return std::tuple(c.SysopFirstName.str(), c.SysopLastName.str(), c.BbsName.str(), c.BbsKind, c.StatusLine,
                           c.UseDigi, c.UseFossil, c.ExtendedFossil, c.LockBaud, c.PortBase, c.PortIrq,
                           c.StatusForeground, c.StatusBackground, c.MaxTime, c.LocalColor, c.ColorOne, c.ComPort,
-                          c.PauseCode.str(), c.ComLine[0].str(), c.ComLine[1].str(), c.Utf8Caller);
+                          c.PauseCode.str(), c.ComLine[0].str(), c.ComLine[1].str(), c.Utf8Caller, c.NoMusic);
     };
     Write("empty.ctl", "");
     ReadControlFile("empty.ctl");
     const auto defaults = settings();
+    EXPECT_FALSE(CallerInfo.CallerNotes);  // off in the program's defaults
 
     ResetCallerInfo();
     Write("Vexal.ctl", text);
     ReadControlFile("Vexal.ctl");
     EXPECT_EQ(settings(), defaults);
     EXPECT_EQ(CallerInfo.BbsKind, BbsType::Local);
+    EXPECT_TRUE(CallerInfo.CallerNotes);
 
     // Its one active line really is read.
     std::string other = text;

@@ -32,11 +32,8 @@ void NoteAnswer(TerminalAnswers& a, std::string_view body, char final) {
     if (final == 'R' && body.find(';') != std::string_view::npos &&
         body.find_first_not_of("0123456789;") == std::string_view::npos)
         a.CursorReported = true;
-    if (final == 'c' && !body.empty() && (body[0] == '?' || body[0] == '=')) {
-        a.AttributesReported = true;
-        // "CTerm" in decimal character codes, then the version.
-        if (StartsWithField(body, "=67;84;101;114;109")) a.CTerm = true;
-    }
+    // "CTerm" in decimal character codes, then the version.
+    if (final == 'c' && StartsWithField(body, "=67;84;101;114;109")) a.CTerm = true;
 }
 
 void Complete(KeyDecoderRecord& d, char final) {

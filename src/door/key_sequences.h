@@ -21,9 +21,8 @@ inline constexpr std::uint32_t SequenceWaitMs = 60;
 
 // What the caller's terminal has told about itself.
 struct TerminalAnswers {
-    bool CursorReported = false;      // ESC[row;colR
-    bool AttributesReported = false;  // ESC[?...c or ESC[=...c
-    bool CTerm = false;               // the attributes spell "CTerm": SyncTERM and its kin
+    bool CursorReported = false;  // ESC[row;colR
+    bool CTerm = false;           // its device attributes (ESC[=...c) spell "CTerm": SyncTERM and its kin
 };
 
 struct KeyDecoderRecord {

@@ -90,20 +90,19 @@ TEST(KeySequences, ALoneEscComesOutWhenTheWaitIsOver) {
 TEST(KeySequences, TheTerminalsAnswersAreNoted) {
     struct Case {
         std::string in;
-        bool cursor, attributes, cterm;
+        bool cursor, cterm;
     } cases[] = {
-        {"\x1b[24;1R", true, false, false},
-        {"\x1b[?1;2c", false, true, false},
-        {"\x1b[?6c\x1b[1;1R", true, true, false},
-        {"\x1b[=67;84;101;114;109;1;316c", false, true, true},
-        {"\x1b[=67;84;101;114;109c", false, true, true},
-        {"\x1b[=67;84;101;114;1090;1c", false, true, false},  // not CTerm
-        {"\x1b[c\x1b[5R\x1b[2;3x", false, false, false},       // not answers
+        {"\x1b[24;1R", true, false},
+        {"\x1b[?1;2c", false, false},
+        {"\x1b[?6c\x1b[1;1R", true, false},
+        {"\x1b[=67;84;101;114;109;1;316c", false, true},
+        {"\x1b[=67;84;101;114;109c", false, true},
+        {"\x1b[=67;84;101;114;1090;1c", false, false},  // not CTerm
+        {"\x1b[c\x1b[5R\x1b[2;3x\x1bO1;1R", false, false},  // not answers
     };
     for (const Case& c : cases) {
         const TerminalAnswers a = Decode({{0, c.in}}).answers;
         EXPECT_EQ(a.CursorReported, c.cursor) << c.in;
-        EXPECT_EQ(a.AttributesReported, c.attributes) << c.in;
         EXPECT_EQ(a.CTerm, c.cterm) << c.in;
     }
 }

@@ -11,7 +11,8 @@
 ; semicolon is a comment; a semicolon further on is part of the value. Lines must end in
 ; CR LF, as in this file: an editor that saves bare line feeds turns the whole file into
 ; one long line. Unknown keywords are ignored; when a keyword comes twice the later line
-; wins. Every setting below except BBSTYPE is commented out and shows its default.
+; wins. Every setting below except BBSTYPE and CALLERNOTES is commented out and shows
+; its default.
 ;
 ; ---- Names -------------------------------------------------------------------------
 ;
@@ -86,6 +87,19 @@ BBSTYPE LOCAL
 ; UTF8: send the caller UTF-8 instead of the PC's line-drawing characters. Leave it out
 ; when the BBS already converts for UTF-8 callers, or they would be converted twice.
 ;UTF8
+;
+; ---- What the caller sees and hears --------------------------------------------------
+;
+; CALLERNOTES: a short note for the caller on the prompt row when a key did something the
+; screen would not otherwise show: a wrong answer, a saved game, no saved game to resume,
+; a finished puzzle, and the time being up. The next key wipes it. Without this line the
+; door shows none of them (the default); this file turns them on.
+CALLERNOTES
+;
+; NOMUSIC: callers on SyncTERM and the other terminals that play "ANSI music" (the door
+; finds out by asking the terminal) hear the game's tunes; other callers never get them.
+; NOMUSIC turns the music off for everyone. The tunes on this machine's speaker stay.
+;NOMUSIC
 ;
 ; ---- Time -----------------------------------------------------------------------------
 ;

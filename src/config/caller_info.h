@@ -82,6 +82,10 @@ struct CallerInfoRecord {
     InheritedLine Door32Line = InheritedLine::None;
     std::int32_t Door32Handle = -1;
     bool Utf8Caller = false;
+    // CallerNotes: a short note on the prompt row for what a key did (keyword CALLERNOTES).
+    // NoMusic: no tunes for a terminal that plays ANSI music (keyword NOMUSIC).
+    bool CallerNotes = false;
+    bool NoMusic = false;
 };
 
 extern CallerInfoRecord CallerInfo;

@@ -64,6 +64,8 @@ void SetDefaults() {
     c.KeepNetworkDos = false;
     c.ComLine = {};
     c.Utf8Caller = false;
+    c.CallerNotes = false;
+    c.NoMusic = false;
 }
 
 // Acts on one line; false when its value is not one the keyword allows.
@@ -123,6 +125,10 @@ bool ApplyLine(const ControlLine& l, std::string_view line) {
         c.ComLine[static_cast<std::size_t>(kw[3] - '1')] = RestOfLine(line);
     } else if (kw == "UTF8") {
         c.Utf8Caller = true;
+    } else if (kw == "CALLERNOTES") {
+        c.CallerNotes = true;
+    } else if (kw == "NOMUSIC") {
+        c.NoMusic = true;
     }
     return true;  // any other keyword is ignored
 }

@@ -6,9 +6,11 @@
 #include "door/door_output.h"
 #include "door/door_state.h"
 #include "door/door_time.h"
+#include "door/key_sequences.h"
 #include "door/multitasker.h"
 #include "door/status_line.h"
 #include "door/sysop_keys.h"
+#include "platform/clock/systime.h"
 #include "platform/dos/signals.h"
 #include "platform/screen/keyboard.h"
 #include "serial/port_layer.h"
@@ -22,12 +24,17 @@ void WriteChar(char ch) { DoorWrite(std::string_view(&ch, 1)); }
 
 }  // namespace
 
+// The caller's bytes go through the key decoder: a cursor key's sequence is one key (or none),
+// and a lone ESC comes out once its moment has passed.
 bool ReadRemoteChar(char& ch) {
-    if (!PortCharWaiting()) return false;
-    std::uint8_t b = 0;
-    PortReceive(b);
-    ch = static_cast<char>(b);
-    return true;
+    const std::uint64_t now = systime::Milliseconds();
+    KeyDecoderRecord& keys = DoorState.CallerKeys;
+    while (!KeyWaiting(keys) && PortCharWaiting()) {
+        std::uint8_t b = 0;
+        PortReceive(b);
+        FeedKeyByte(keys, b, now);
+    }
+    return TakeKey(keys, ch, now);
 }
 
 void ReadLocalKey(char& ch) {

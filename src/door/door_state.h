@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "door/key_sequences.h"
 #include "platform/dos/counted_text.h"
 
 struct DoorStateRecord {
@@ -20,6 +21,8 @@ struct DoorStateRecord {
     bool LastKeyRemote = false;
     Text Stacked;
     std::int16_t IdleCount = 0;
+    KeyDecoderRecord CallerKeys;  // the caller's bytes on their way to becoming keys
+    std::uint8_t NoteLength = 0;  // the caller's note on the prompt row, 0 when none is shown
 
     // Time limit.
     std::uint16_t StartHour = 0;

@@ -2,6 +2,7 @@
 
 #include "config/caller_info.h"
 #include "console/cursor.h"
+#include "door/caller_notes.h"
 #include "door/door_output.h"
 #include "door/door_state.h"
 #include "platform/clock/systime.h"
@@ -44,6 +45,7 @@ bool TimeUsedUp(const Elapsed& elapsed) { return MinutesLeft(elapsed) < 1; }
 
 void EndForTime() {
     CursorNormal();
+    DoorShowNote("Your time is up. Goodbye!");
     DoorWriteLine();
     dos::Halt(0);
 }

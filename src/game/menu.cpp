@@ -4,6 +4,7 @@
 
 #include "config/caller_info.h"
 #include "console/text_utils.h"
+#include "door/caller_notes.h"
 #include "door/door_colours.h"
 #include "door/door_input.h"
 #include "door/door_output.h"
@@ -13,8 +14,7 @@
 #include "game/logo.h"
 #include "game/play_loop.h"
 #include "game/saved_games.h"
-#include "platform/clock/systime.h"
-#include "platform/speaker/speaker.h"
+#include "game/tunes.h"
 
 namespace {
 
@@ -35,13 +35,6 @@ constexpr Position Blocks[] = {
 };
 
 std::string SelectionLine() { return "Current selectected puzzle : " + NumberToText(GameState.CurrentPuzzle).str(); }
-
-void Tone(std::uint16_t hz, std::uint32_t ms) {
-    speaker::Sound(hz);
-    systime::Delay(ms);
-    speaker::NoSound();
-    systime::Delay(ms);
-}
 
 }  // namespace
 
@@ -84,9 +77,7 @@ void ChoosePuzzle() {
         GameState.CurrentPuzzle = GameState.PuzzleChoice;
     } else {
         DoorWriteAt(4, 20, "Selected puzzle " + number.str() + " does not seem to exist!   ");
-        Tone(1000, 250);
-        Tone(800, 250);
-        Tone(1000, 250);
+        PlayNoPuzzleTune();
     }
     DoorWriteAt(4, 20, SelectionLine() + std::string(21, ' '));
 }
@@ -98,7 +89,7 @@ void ShowAbout() {
     for (int i = 0; i < 3; ++i) DoorWriteLine(" ");
     DoorWriteLine("  First of all I'd like to welcome you to Vexal!  In my frantic search for ");
     DoorWriteLine("a decent door game to make, I came up with this! I thought about another ");
-    DoorWriteLine("card game, another Quillmoor Quest or Brassfang Traders type game, but naaaa. :) ");
+    DoorWriteLine("card game, another Quill Quest or Brassfang Traders type game, but naaaa. :) ");
     DoorWriteLine(" ");
     DoorWriteLine("* WANTED!  I need some more adult info for my adult Vexal! ");
     DoorWriteLine("    /  /  /  Press <ENTER>  \\  \\  \\");
@@ -112,6 +103,7 @@ void MenuLoop() {
     DrawMenuScreen();
     do {
         DoorReadKey(GameState.LastKey);
+        DoorWipeNote();
         if (GameState.LastKey >= 'a' && GameState.LastKey <= 'z') GameState.LastKey = static_cast<char>(GameState.LastKey - 32);
         switch (GameState.LastKey) {
             case '1':
@@ -126,6 +118,8 @@ void MenuLoop() {
                 if (FileExists("VEXAL.SAV") && RestoreGame()) {
                     PlayLoop();
                     DrawMenuScreen();
+                } else {
+                    DoorShowNote("You have no saved game.");
                 }
                 break;
             case '3':

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Whole-program figures of the door with a caller on a pseudo-terminal and the sysop's screen in
 a tmux pane: processor time while idle in the menu's key wait, the delay from a caller's key to
-the first byte of its echo, and the write system calls that draw the menu screen.
+the first byte of its echo, the write system calls that draw the menu screen, and the time from
+the start of a remote run to its menu.
 
     /usr/bin/python3 tests/bench/door_bench.py [GAME_DIR]
 
@@ -143,6 +144,52 @@ def menu_writes(pid, caller, workdir):
     return len(line_calls), sum(n for n in line_calls if n > 0), len(caller.received) - mark, other
 
 
+def start_to_menu_ms(game, workdir, answers):
+    """From starting the door to the whole menu on the caller's line, for a caller whose terminal
+    answers the door's queries (as xterm-style terminals and SyncTERM do) or answers nothing."""
+    caller = Caller()
+    target = os.path.join(workdir, "start")
+    shutil.rmtree(target, ignore_errors=True)
+    shutil.copytree(game, target)
+    shutil.copy(os.path.join(SOURCE, "tests", "fixtures", "dropfiles", "doorsys", "DOOR.SYS"), target)
+    with open(os.path.join(target, "Vexal.ctl"), "wb") as f:
+        f.write(f"BBSTYPE DOORSYS\r\nCOM1 {caller.device}\r\n".encode())
+    menu = MENU_END + b"The Lantern Gates BBS"
+    try:
+        t0 = time.perf_counter()
+        door = subprocess.Popen(["./vexal"], cwd=target, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        answered = False
+        deadline = time.monotonic() + 10
+        while menu not in caller.received:
+            if time.monotonic() > deadline:
+                raise SystemExit("the door did not reach its menu")
+            caller.read_available(0.05)
+            if answers and not answered and b"\x1b[6n" in caller.received:
+                caller.send(b"\x1b[?1;2c\x1b[1;1R")
+                answered = True
+        took = (time.perf_counter() - t0) * 1000
+        caller.send(b"5")
+        caller.wait_for(b"Thank-you for playing Vexal!")
+        door.wait(10)
+        return took
+    finally:
+        for fd in (caller.master, caller.slave):
+            os.close(fd)
+
+
+def start_figures(game):
+    workdir = tempfile.mkdtemp(prefix="vexal-bench-start-")
+    try:
+        for answers, label in ((True, "a terminal that answers its queries"), (False, "a terminal that answers nothing")):
+            runs = sorted(start_to_menu_ms(game, workdir, answers) for _ in range(5))
+            goal = " (goal: within 50 ms)" if answers else ""
+            print(f"remote start to the whole menu, {label}, 5 runs: median {statistics.median(runs):.1f} ms, "
+                  f"worst {runs[-1]:.1f} ms{goal}")
+    finally:
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
 def main():
     game = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(SOURCE, "build", "game"))
     if not os.path.exists(os.path.join(game, "vexal")):
@@ -187,6 +234,7 @@ def main():
             except OSError:
                 pass
         shutil.rmtree(workdir, ignore_errors=True)
+    start_figures(game)
 
 
 if __name__ == "__main__":

@@ -49,6 +49,8 @@ TEST_F(ControlFile, EveryKeyword) {
     EXPECT_EQ(c.ComLine[2].view(), "SOCKET 5");
     EXPECT_EQ(c.ComLine[3].view(), "TCP bbs.example:2323");
     EXPECT_TRUE(c.Utf8Caller);
+    EXPECT_TRUE(c.CallerNotes);
+    EXPECT_TRUE(c.NoMusic);
 }
 
 TEST_F(ControlFile, DefaultsAreSetAgainBeforeTheFileIsRead) {
@@ -56,7 +58,7 @@ TEST_F(ControlFile, DefaultsAreSetAgainBeforeTheFileIsRead) {
     c.SysopFirstName = "X";
     c.BbsKind = BbsType::Pcb12;
     c.StatusLine = false;
-    c.UseDigi = c.UseFossil = c.ColorOne = c.LocalScreenOff = c.KeepNetworkDos = c.Utf8Caller = true;
+    c.UseDigi = c.UseFossil = c.ColorOne = c.LocalScreenOff = c.KeepNetworkDos = c.Utf8Caller = c.CallerNotes = c.NoMusic = true;
     c.LocalColor = false;
     c.LockBaud = 5;
     c.StatusForeground = c.StatusBackground = 9;
@@ -69,7 +71,8 @@ TEST_F(ControlFile, DefaultsAreSetAgainBeforeTheFileIsRead) {
     EXPECT_EQ(c.BbsName.view(), "The Lantern Gates BBS");
     EXPECT_EQ(c.BbsKind, BbsType::Local);
     EXPECT_TRUE(c.StatusLine);
-    EXPECT_FALSE(c.UseDigi || c.UseFossil || c.ColorOne || c.LocalScreenOff || c.KeepNetworkDos || c.Utf8Caller);
+    EXPECT_FALSE(c.UseDigi || c.UseFossil || c.ColorOne || c.LocalScreenOff || c.KeepNetworkDos || c.Utf8Caller ||
+                 c.CallerNotes || c.NoMusic);
     EXPECT_TRUE(c.LocalColor);
     EXPECT_EQ(c.LockBaud, 0);
     EXPECT_EQ(c.StatusForeground, 7);

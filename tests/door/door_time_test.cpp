@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "door/door_colours.h"
 #include "door/door_input.h"
 #include "door/door_output.h"
 #include "door/door_start.h"
@@ -98,6 +99,15 @@ TEST_F(DoorTime, TheEndForTimeLeavesTheStatusRowInPlace) {
     EXPECT_EQ(RowFrom(25, 1, 5), "BRUNO");
     EXPECT_EQ(crt::WhereY(), 11);  // the line end went to the working window
     EXPECT_EQ(crt::WindowBottom(), 24);
+}
+
+TEST_F(DoorTime, WithNotesTheCallerIsToldTheTimeIsUp) {
+    CallerInfo.TimeLeft = 0;
+    CallerInfo.CallerNotes = true;
+    DoorSetColour(7, 1);  // in the middle of the answer field
+    EXPECT_EQ(WaitEnd(), 0);
+    EXPECT_EQ(RowFrom(22, 3), "Your time is up. Goodbye!");
+    EXPECT_EQ(crt::CellAt(3, 22).attr, 0x0E);  // yellow on black
 }
 
 TEST_F(DoorTime, TheTimeLimitHoldsInALocalRunToo) {

@@ -117,22 +117,36 @@ def tmux_door():
         t.kill()
 
 
-class BbsScreen(pyte.Screen):
-    """A BBS caller's terminal: as on ANSI.SYS and the BBS terminals after it, clearing the whole
-    screen also puts the cursor home, which the door's screens rely on."""
+class TerminalScreen(pyte.Screen):
+    """A caller's terminal as today's terminals behave: like xterm, clearing the screen leaves the
+    cursor where it was. It answers the cursor position and device attributes queries the way
+    pyte does, or with the given device attributes (a SyncTERM names itself "CTerm" there)."""
 
-    def erase_in_display(self, how=0, *args, **kwargs):
-        super().erase_in_display(how, *args, **kwargs)
-        if how == 2:
-            self.cursor_position()
+    def __init__(self, columns, rows, attributes=None):
+        super().__init__(columns, rows)
+        self.answers = bytearray()
+        self.attributes = attributes
+
+    def write_process_input(self, data):
+        self.answers += data.encode()
+
+    def report_device_attributes(self, mode=0, **kwargs):
+        if self.attributes is None:
+            super().report_device_attributes(mode, **kwargs)
+        elif mode == 0 and not kwargs.get("private"):
+            self.write_process_input(self.attributes)
+
+
+SYNCTERM_ATTRIBUTES = "\x1b[=67;84;101;114;109;1;316c"
 
 
 class CallerScreen:
     """What a caller's ANSI terminal shows, fed with the bytes the door sends (code page 437, or
-    UTF-8 for a caller whose terminal works in it)."""
+    UTF-8 for a caller whose terminal works in it). take_answers() gives what the terminal says
+    back to the door's queries."""
 
-    def __init__(self, columns=80, rows=25, encoding="cp437"):
-        self.screen = BbsScreen(columns, rows)
+    def __init__(self, columns=80, rows=25, encoding="cp437", attributes=None):
+        self.screen = TerminalScreen(columns, rows, attributes)
         self.stream = pyte.ByteStream(self.screen)
         self.received = bytearray()
         self.encoding = encoding
@@ -141,6 +155,11 @@ class CallerScreen:
     def feed(self, data):
         self.received += data
         self.stream.feed(self.decoder.decode(data).encode("utf-8"))
+
+    def take_answers(self):
+        answers = bytes(self.screen.answers)
+        self.screen.answers.clear()
+        return answers
 
     def lines(self):
         return list(self.screen.display)
@@ -160,15 +179,18 @@ class Caller:
 
 
 class PtyCaller(Caller):
-    """A caller on a pseudo-terminal: the door opens the other end as its serial device."""
+    """A caller on a pseudo-terminal: the door opens the other end as its serial device. A caller
+    that answers sends back what its terminal answers to the door's queries, as real terminals
+    do; by default it answers nothing."""
 
-    def __init__(self):
+    def __init__(self, answers=False, attributes=None):
         self.master, self.slave = pty.openpty()
         os.set_blocking(self.master, False)
         import tty
         tty.setraw(self.slave)
         self.device = os.ttyname(self.slave)
-        self.view = CallerScreen()
+        self.view = CallerScreen(attributes=attributes)
+        self.answers = answers
 
     def pump(self, seconds=0.05):
         end = time.monotonic() + seconds
@@ -183,6 +205,9 @@ class PtyCaller(Caller):
                 if not data:
                     return
                 self.view.feed(data)
+                answers = self.view.take_answers()
+                if self.answers and answers:
+                    os.write(self.master, answers)
             elif left <= 0:
                 return
 
@@ -209,8 +234,8 @@ class PtyCaller(Caller):
 def pty_caller():
     callers = []
 
-    def make():
-        c = PtyCaller()
+    def make(**kw):
+        c = PtyCaller(**kw)
         callers.append(c)
         return c
 

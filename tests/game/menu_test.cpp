@@ -79,6 +79,27 @@ TEST_F(Menu, ResumeKeyDoesNothingWithoutTheCallersSavedGame) {
     EXPECT_EQ(Screen(), before);
 }
 
+TEST_F(Menu, WithNotesTheResumeKeySaysThereIsNoSavedGameUntilTheNextKey) {
+    const std::string note = "\x1b[22;3fYou have no saved game.";
+    const std::string wipe = "\x1b[22;3f" + std::string(23, ' ');
+    RemoteCaller();
+    CallerInfo.CallerNotes = true;
+    DrawMenuScreen();
+    const std::string before = Screen();
+    for (const char* save : {"", "another caller's"}) {
+        SCOPED_TRACE(save);
+        if (*save) WriteBytes("VEXAL.SAV", SaveBytesOf(SaveOf("JOHN SMITH", 7, {1})));
+        Sent();
+        keyboard::Push("2");
+        keyboard::Push("5");
+        MenuLoop();
+        const std::string sent = Sent();
+        ASSERT_NE(sent.find(note), std::string::npos);
+        EXPECT_NE(sent.find(wipe, sent.find(note)), std::string::npos);
+        EXPECT_EQ(Screen(), before);
+    }
+}
+
 TEST_F(Menu, ResumeKeyPlaysTheSavedGameAndComesBackToPuzzle1) {
     WriteBytes("VEXAL.SAV", SaveBytesOf(SaveOf("MARY SMITH", 7, {4})));
     keyboard::Push("2");

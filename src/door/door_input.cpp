@@ -9,6 +9,7 @@
 #include "door/multitasker.h"
 #include "door/status_line.h"
 #include "door/sysop_keys.h"
+#include "platform/clock/systime.h"
 #include "platform/dos/signals.h"
 #include "platform/screen/keyboard.h"
 #include "serial/port_layer.h"
@@ -69,6 +70,7 @@ void DoorReadKey(char& key) {
     do {
         WaitForKey(key);
     } while (key == 1 || key == 14);
+    DoorState.LastKeyTime = systime::Milliseconds();
 }
 
 void DoorReadKeyFiltered(char& key) {

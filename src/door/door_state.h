@@ -20,6 +20,7 @@ struct DoorStateRecord {
     bool LastKeyRemote = false;
     Text Stacked;
     std::int16_t IdleCount = 0;
+    std::uint64_t LastKeyTime = 0;  // the millisecond clock when a key was last read (idle time)
 
     // Time limit.
     std::uint16_t StartHour = 0;

@@ -31,6 +31,7 @@ struct Client {
     int pid = 0;
     bool watching = false;
     bool owed = false;     // a changed screen is waiting for room in the socket
+    bool gone = false;     // the monitor went while a screen was sent; closed at the next service
     std::string lastSent;  // the frame the monitor has
 };
 
@@ -66,8 +67,9 @@ void Close(std::intptr_t id) {
 }
 
 // Sends the screen when it differs from what the monitor has. A full socket skips it: the
-// monitor is owed the screen, which it gets as it is once there is room again.
-void SendScreen(std::intptr_t id, Client& c) {
+// monitor is owed the screen, which it gets as it is once there is room again. The connection
+// is not closed here, since the idle wait's prepare step, which sends, may not remove sources.
+void SendScreen(Client& c) {
     std::string frame = EncodeFrame(CaptureScreen());
     if (frame == c.lastSent) {
         c.owed = false;
@@ -80,7 +82,7 @@ void SendScreen(std::intptr_t id, Client& c) {
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS || errno == EINTR)) {
         c.owed = true;
     } else {
-        Close(id);  // the monitor has gone
+        c.gone = true;
     }
 }
 
@@ -120,11 +122,7 @@ int PrepareClient(void* context, short* wanted) {
     auto id = reinterpret_cast<std::intptr_t>(context);
     auto it = server.clients.find(id);
     if (it == server.clients.end()) return -1;
-    if (it->second.watching && !it->second.owed) {
-        SendScreen(id, it->second);
-        it = server.clients.find(id);
-        if (it == server.clients.end()) return -1;
-    }
+    if (it->second.watching && !it->second.owed && !it->second.gone) SendScreen(it->second);
     *wanted = static_cast<short>(POLLIN | (it->second.owed ? POLLOUT : 0));
     return it->second.fd;
 }
@@ -132,15 +130,20 @@ int PrepareClient(void* context, short* wanted) {
 void ServiceClient(void* context, short ready) {
     auto id = reinterpret_cast<std::intptr_t>(context);
     auto it = server.clients.find(id);
-    if (it == server.clients.end() || ready == 0) return;
+    if (it == server.clients.end()) return;
     Client& c = it->second;
+    if (c.gone) {
+        Close(id);
+        return;
+    }
+    if (ready == 0) return;
     if ((ready & (POLLIN | POLLHUP | POLLERR)) != 0) {
         for (int i = 0; i < MessagesPerService; ++i) {
             std::array<char, MonitorMessageMax> buffer{};
             // MSG_TRUNC: the packet's whole length, so that an oversized one is seen as such.
             ssize_t n = recv(c.fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
-            if (n <= 0) {  // the monitor has gone
+            if (n <= 0) {  // the monitor has gone (an empty packet reads the same, and ends it too)
                 Close(id);
                 return;
             }
@@ -151,7 +154,8 @@ void ServiceClient(void* context, short ready) {
             if (!Take(id, c, std::string_view(buffer.data(), static_cast<std::size_t>(n)))) return;
         }
     }
-    if ((ready & POLLOUT) != 0 && c.owed) SendScreen(id, c);
+    if ((ready & POLLOUT) != 0 && c.owed) SendScreen(c);
+    if (c.gone) Close(id);
 }
 
 void Accept(int fd) {
@@ -255,8 +259,8 @@ void CloseAll(bool sendLast) {
     while (!server.clients.empty()) {
         auto it = server.clients.begin();
         std::intptr_t id = it->first;
-        if (sendLast && it->second.watching) SendScreen(id, it->second);
-        Close(id);  // SendScreen may have closed it already; Close takes no notice then
+        if (sendLast && it->second.watching && !it->second.gone) SendScreen(it->second);
+        Close(id);
     }
     if (server.sourceId != 0) events::Remove(server.sourceId);
     if (server.listenFd >= 0) close(server.listenFd);

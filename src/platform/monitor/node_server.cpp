@@ -148,7 +148,7 @@ void ServiceClient(void* context, short ready) {
                 return;
             }
             if (static_cast<std::size_t>(n) > buffer.size()) {
-                Refuse(id, c, "a message of " + std::to_string(n) + " bytes");
+                Refuse(id, c, "a message of " + std::to_string(n) + " bytes, longer than any a monitor sends");
                 return;
             }
             if (!Take(id, c, std::string_view(buffer.data(), static_cast<std::size_t>(n)))) return;

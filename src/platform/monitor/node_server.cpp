@@ -17,6 +17,7 @@
 #include "platform/clock/event_wait.h"
 #include "platform/dos/exit.h"
 #include "platform/screen/keyboard.h"
+#include "platform/screen/view.h"
 
 namespace monitor {
 namespace {
@@ -49,7 +50,12 @@ struct Server {
 Server server;
 std::intptr_t nextClient = 1;  // never reused, not even after a withdrawal
 
-void Note(const std::string& text) { std::fprintf(stderr, "vexal: node monitor: %s\n", text.c_str()); }
+// On standard error, which a BBS writes to its log; not when that is the terminal the sysop's
+// screen is drawn on, where a line would be written into the middle of the picture.
+void Note(const std::string& text) {
+    if (view::TerminalActive() && isatty(STDERR_FILENO) != 0) return;
+    std::fprintf(stderr, "vexal: node monitor: %s\n", text.c_str());
+}
 
 std::string Errno() { return std::strerror(errno); }
 

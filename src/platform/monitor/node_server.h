@@ -6,7 +6,8 @@
 //
 // The node never waits for a monitor: a screen the monitor's socket cannot take at once is
 // skipped, and the monitor gets the screen as it then is once it has caught up. A monitor that
-// sends anything else than its messages is cut off, and the node says so on standard error.
+// sends anything else than its messages is cut off, and the node says so on standard error
+// (unless that is the terminal the sysop's screen is drawn on).
 // The socket goes away on every way out of the program (the exit's end hooks); one left behind
 // by a node that was killed is taken over by the next node of that number.
 #pragma once

@@ -1,6 +1,5 @@
 #include "vexalmon_cli.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <iomanip>
 #include <ostream>
@@ -112,7 +111,7 @@ int Watch(int node, std::ostream& err) {
 int RunVexalmon(const std::vector<std::string>& args, const std::string& ownFolder, std::ostream& out,
                 std::ostream& err) {
     std::string dir = ownFolder;
-    int node = 0;
+    int node = -1;  // none: the list
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "-d" && i + 1 < args.size()) {
@@ -120,8 +119,8 @@ int RunVexalmon(const std::vector<std::string>& args, const std::string& ownFold
         } else if (a == "-h" || a == "--help") {
             out << Usage;
             return 0;
-        } else if (node == 0 && !a.empty() && a.size() <= 3 && a.find_first_not_of("0123456789") == std::string::npos &&
-                   std::stoi(a) >= 1 && std::stoi(a) <= 255) {
+        } else if (node < 0 && !a.empty() && a.size() <= 3 && a.find_first_not_of("0123456789") == std::string::npos &&
+                   std::stoi(a) <= 255) {
             node = std::stoi(a);
         } else {
             err << Usage;
@@ -136,5 +135,5 @@ int RunVexalmon(const std::vector<std::string>& args, const std::string& ownFold
         err << "vexalmon: " << dir << ": " << error.message() << "\n";
         return 1;
     }
-    return node == 0 ? List(out, err) : Watch(node, err);
+    return node < 0 ? List(out, err) : Watch(node, err);
 }

@@ -1,4 +1,4 @@
-// The sysop's node monitor, apart from main so that tests can run its listing:
+// The sysop's node monitor:
 //
 //   vexalmon [-d DIR]           lists the nodes running in the game directory: node, caller,
 //                               puzzle, time left and idle time

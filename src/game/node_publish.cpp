@@ -14,7 +14,8 @@ namespace {
 monitor::Hello NodeFacts() {
     monitor::Hello h;
     h.node = CallerInfo.Node;
-    h.caller = CallerInfo.FirstName.str() + " " + CallerInfo.LastName.str();
+    h.caller = CallerInfo.FirstName.str();
+    if (!CallerInfo.LastName.empty()) h.caller += " " + CallerInfo.LastName.str();
     h.puzzle = static_cast<std::uint8_t>(GameState.CurrentPuzzle);
     // As the status line counts: the minutes left, less the seconds of the minute under way.
     Elapsed e = ElapsedSinceStart();

@@ -76,6 +76,7 @@ void DoorReadKey(char& key) {
     do {
         WaitForKey(key);
     } while (key == 1 || key == 14);
+    DoorState.LastKeyTime = systime::Milliseconds();
 }
 
 void DoorReadKeyFiltered(char& key) {

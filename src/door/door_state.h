@@ -23,6 +23,7 @@ struct DoorStateRecord {
     std::int16_t IdleCount = 0;
     KeyDecoderRecord CallerKeys;  // the caller's bytes on their way to becoming keys
     std::uint8_t NoteLength = 0;  // the caller's note on the prompt row, 0 when none is shown
+    std::uint64_t LastKeyTime = 0;  // the millisecond clock when a key was last read (idle time)
 
     // Time limit.
     std::uint16_t StartHour = 0;

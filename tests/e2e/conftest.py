@@ -48,13 +48,14 @@ def write_control(game_dir, text):
 class Tmux:
     """The door in a tmux pane of 80x25 (or a given size): the sysop's terminal."""
 
-    def __init__(self, workdir, args, width=80, height=25, env=None, prefix=None):
-        """prefix: a command (a list of words) that runs the door, given ./vexal and args."""
+    def __init__(self, workdir, args, width=80, height=25, env=None, prefix=None, program="./vexal"):
+        """prefix: a command (a list of words) that runs the door, given ./vexal and args;
+        program: another program of the game directory to run in place of the door."""
         self.name = "vexal-" + uuid.uuid4().hex[:8]
         self.workdir = str(workdir)
         # One status file per door, so that several doors can run in one directory.
         self.status_file = os.path.join(self.workdir, ".exit-status-" + self.name)
-        quoted = " ".join("'" + a.replace("'", "'\\''") + "'" for a in [*(prefix or []), "./vexal", *args])
+        quoted = " ".join("'" + a.replace("'", "'\\''") + "'" for a in [*(prefix or []), program, *args])
         env_prefix = "".join(f"{k}='{v}' " for k, v in (env or {}).items())
         # The shell stays after the door ends, so the pane keeps what the door left on it.
         script = f"cd '{self.workdir}' && {env_prefix}{quoted}; echo $? > '{self.status_file}'; exec sleep 3600"
@@ -97,6 +98,13 @@ class Tmux:
 
     def pid_of_door(self):
         out = subprocess.run(["pgrep", "-f", "-n", "^./vexal"], capture_output=True, text=True).stdout.split()
+        return int(out[0]) if out else None
+
+    def pid_of_program(self):
+        """The program the pane's shell runs, or None once it has ended."""
+        shell = subprocess.run(["tmux", "display-message", "-p", "-t", self.name, "#{pane_pid}"],
+                               check=True, capture_output=True, text=True).stdout.strip()
+        out = subprocess.run(["pgrep", "-P", shell], capture_output=True, text=True).stdout.split()
         return int(out[0]) if out else None
 
     def kill(self):

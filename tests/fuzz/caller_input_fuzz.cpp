@@ -19,7 +19,7 @@ Outcome Feed(std::string_view first, std::string_view second) {
     Outcome o;
     telnet::Session s;
     std::string opening;
-    if (!telnet::Start(s, opening)) std::abort();
+    telnet::Start(s, opening);
     telnet::Receive(s, first, o.data, o.answers);
     telnet::Receive(s, second, o.data, o.answers);
     cp437::Utf8Reader reader;

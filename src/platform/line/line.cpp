@@ -39,11 +39,18 @@ std::map<int, termios> savedTerminals;
 
 bool InputDrained(const Line& l) { return l.inPos >= l.in.size(); }
 
+// Whether the host is read now. Not while the input held is full, nor on a telnet line while the
+// caller leaves our output untaken: a telnet read may add answers to it, and a caller who floods
+// requests without reading the answers is then held back by its own socket, not by our memory.
+bool TakesInput(const Line& l) {
+    if (l.endOfInput || l.hungUp || l.in.size() - l.inPos >= InputCapacity) return false;
+    return !l.telnet || l.out.size() < OutputCapacity;
+}
+
 void ReadHost(Line& l, const KindOps& ops) {
     std::array<unsigned char, InputCapacity> buffer;
-    while (!l.endOfInput && !l.hungUp) {
+    while (TakesInput(l)) {
         std::size_t held = l.in.size() - l.inPos;
-        if (held >= InputCapacity) return;
         long n = ops.read(l, buffer.data(), InputCapacity - held);
         if (n == IoWouldBlock) return;
         if (n == 0 || n == IoHangup) {
@@ -75,7 +82,7 @@ std::string_view Trim(std::string_view s) {
 // Queues bytes for the host, as the line's protocol wants them on the wire.
 void Queue(Line& l, std::string_view bytes) {
     if (l.telnet)
-        telnet::Send(*l.telnet, bytes, l.out);
+        telnet::Send(bytes, l.out);
     else
         l.out.append(bytes);
 }
@@ -317,7 +324,7 @@ int WaitDescriptor(const Line& l, bool input, short* events) {
     bool wantOut = !l.out.empty();
     if (input) {
         if (l.inFd < 0) return -1;
-        if (!l.endOfInput && l.in.size() - l.inPos < InputCapacity) *events = POLLIN;
+        if (TakesInput(l)) *events = POLLIN;
         if (wantOut && l.outFd == l.inFd) *events = static_cast<short>(*events | POLLOUT);
         return *events != 0 ? l.inFd : -1;
     }

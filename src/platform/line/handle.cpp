@@ -56,7 +56,7 @@ bool AdoptDescriptor(Line& l, int fd, bool speaksTelnet, std::string& reason) {
 
 void ReleaseDescriptor(Line& l) {
     if (l.inFd < 0) return;
-    RestoreTerminal(l.inFd, false);
+    RestoreTerminal(l.inFd);
     if (l.savedFdFlags >= 0) fcntl(l.inFd, F_SETFL, l.savedFdFlags);
     l.savedFdFlags = -1;
 }

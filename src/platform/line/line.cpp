@@ -42,6 +42,9 @@ bool InputDrained(const Line& l) { return l.inPos >= l.in.size(); }
 // Whether the host is read now. Not while the input held is full, nor on a telnet line while the
 // caller leaves our output untaken: a telnet read may add answers to it, and a caller who floods
 // requests without reading the answers is then held back by its own socket, not by our memory.
+// Whether output waits for the modem to show CTS again.
+bool HeldForCts(const Line& l) { return l.hardwareFlow && l.hasModemLines && !l.host.cts; }
+
 bool TakesInput(const Line& l) {
     if (l.endOfInput || l.hungUp || l.in.size() - l.inPos >= InputCapacity) return false;
     return !l.telnet || l.out.size() < OutputCapacity;
@@ -121,12 +124,10 @@ void SaveAndMakeRaw(int fd) {
     tcsetattr(fd, TCSANOW, &t);
 }
 
-void RestoreTerminal(int fd, bool keepHangupOff) {
+void RestoreTerminal(int fd) {
     auto it = savedTerminals.find(fd);
     if (it == savedTerminals.end()) return;
-    termios t = it->second;
-    if (keepHangupOff) t.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
-    tcsetattr(fd, TCSADRAIN, &t);
+    tcsetattr(fd, TCSADRAIN, &it->second);
     savedTerminals.erase(it);
 }
 
@@ -243,16 +244,8 @@ ModemLines Modem(const Line& l) {
 }
 
 std::uint32_t SpeedOfDivisor(std::uint16_t divisor) {
-    static constexpr std::array<std::uint32_t, 17> Rates{50,   75,   110,  134,   150,   200,   300,   600,  1200,
-                                                         1800, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
     if (divisor == 0) return 0;
-    std::uint32_t exact = 115200 / divisor;
-    std::uint32_t best = Rates[0];
-    for (std::uint32_t rate : Rates) {
-        auto distance = [exact](std::uint32_t r) { return r > exact ? r - exact : exact - r; };
-        if (distance(rate) <= distance(best)) best = rate;
-    }
-    return best;
+    return (115200u + divisor / 2u) / divisor;
 }
 
 void SetFormat(Line& l, std::uint16_t divisor, std::uint8_t lcr) {
@@ -286,7 +279,7 @@ void Flush(Line& l) {
     const KindOps* ops = OpsOf(l.kind);
     if (ops == nullptr) return;
     std::size_t done = 0;
-    while (done < l.out.size() && !l.hungUp) {
+    while (done < l.out.size() && !l.hungUp && !HeldForCts(l)) {
         long n = ops->write(l, reinterpret_cast<const unsigned char*>(l.out.data()) + done, l.out.size() - done);
         if (n == IoWouldBlock || n == 0) break;
         if (n == IoHangup) {
@@ -321,7 +314,9 @@ void Service(Line& l, short inputReady, short outputReady) {
 int WaitDescriptor(const Line& l, bool input, short* events) {
     *events = 0;
     if (l.hungUp) return -1;
-    bool wantOut = !l.out.empty();
+    // Output held for CTS is not watched: the modem lines are read at each service, and the
+    // device would only wake the wait at once, being ready to take bytes.
+    bool wantOut = !l.out.empty() && !HeldForCts(l);
     if (input) {
         if (l.inFd < 0) return -1;
         if (TakesInput(l)) *events = POLLIN;

@@ -190,6 +190,11 @@ void Close(Line& l, int maxWaitMs) {
         if (l.out.empty() || l.hungUp || l.outFd < 0 || systime::FakeClock()) break;
         std::uint64_t now = systime::Milliseconds();
         if (now >= deadline) break;
+        if (HeldForCts(l)) {  // the device would take the bytes at once: look at CTS again shortly
+            poll(nullptr, 0, 10);
+            ops->readModem(l);
+            continue;
+        }
         pollfd p{l.outFd, POLLOUT, 0};
         poll(&p, 1, static_cast<int>(deadline - now));
     }

@@ -108,7 +108,11 @@ bool SerialOpen(Line& l, std::string_view target, std::string& reason) {
     // The modem lines as they are now: a driver asks for carrier as soon as the port is open.
     int bits = 0;
     l.hasModemLines = ioctl(fd, TIOCMGET, &bits) == 0;
-    if (l.hasModemLines) TakeModemBits(l, bits);
+    if (l.hasModemLines) {
+        TakeModemBits(l, bits);
+        l.dtr = (bits & TIOCM_DTR) != 0;
+        l.rts = (bits & TIOCM_RTS) != 0;
+    }
     return true;
 }
 

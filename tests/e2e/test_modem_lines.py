@@ -3,22 +3,15 @@ port is a pseudo-terminal with modem lines (the modem_port fixture) that the BBS
 the call up, set up by the sysop with hang-up on close, hardware flow control and a speed of its
 own; the sysop's screen is a tmux pane."""
 
-import os
-import shutil
 import termios
 
 import pytest
 
-from conftest import FIXTURES, write_control
+from test_drivers import door_sys_game
 
 DRIVERS = ["FOSSIL", "XFOSSIL", "DIGI", "INTERNAL"]
 CBAUD, BOTHER = 0o010017, 0o010000
 CFLAG, ISPEED, OSPEED = 2, 6, 7
-
-
-def door_sys_game(game, driver, device):
-    write_control(game, f"BBSTYPE DOORSYS\n{driver}\nCOM1 {device}\n")
-    shutil.copy(os.path.join(FIXTURES, "dropfiles", "doorsys", "DOOR.SYS"), game / "DOOR.SYS")
 
 
 def sysop_settings(port):

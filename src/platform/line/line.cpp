@@ -39,12 +39,12 @@ std::map<int, termios> savedTerminals;
 
 bool InputDrained(const Line& l) { return l.inPos >= l.in.size(); }
 
-// Whether the host is read now. Not while the input held is full, nor on a telnet line while the
-// caller leaves our output untaken: a telnet read may add answers to it, and a caller who floods
-// requests without reading the answers is then held back by its own socket, not by our memory.
 // Whether output waits for the modem to show CTS again.
 bool HeldForCts(const Line& l) { return l.hardwareFlow && l.hasModemLines && !l.host.cts; }
 
+// Whether the host is read now. Not while the input held is full, nor on a telnet line while the
+// caller leaves our output untaken: a telnet read may add answers to it, and a caller who floods
+// requests without reading the answers is then held back by its own socket, not by our memory.
 bool TakesInput(const Line& l) {
     if (l.endOfInput || l.hungUp || l.in.size() - l.inPos >= InputCapacity) return false;
     return !l.telnet || l.out.size() < OutputCapacity;

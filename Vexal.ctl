@@ -55,6 +55,9 @@ BBSTYPE LOCAL
 ;                    packages start a door (the sysop's screen then stays dark)
 ;   SOCKET n         a connected telnet socket the BBS left open on descriptor n
 ;   TCP host:port    the door connects to host:port and finds the caller there
+;   A device path may be followed by CRTSCTS to use RTS/CTS hardware flow control for the
+;   run, or -CRTSCTS to use none; without either the device keeps what the sysop set on it
+;   (stty crtscts). The device's settings are put back as found when the door ends.
 ; Without a COMn line COM1 to COM4 are /dev/ttyS0 to /dev/ttyS3. With BBSTYPE DOOR32 the
 ; connection named in DOOR32.SYS is used and no COMn line is needed.
 ;COM1 STDIO

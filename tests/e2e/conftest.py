@@ -3,11 +3,13 @@ pane (the sysop's terminal), and callers on a pseudo-terminal or a socket whose 
 back through a terminal emulator."""
 
 import codecs
+import fcntl
 import os
 import pty
 import select
 import shutil
 import socket
+import struct
 import subprocess
 import time
 import uuid
@@ -18,6 +20,7 @@ import pytest
 GAME_DIR = os.environ.get("VEXAL_GAME_DIR", "")
 SOURCE_DIR = os.environ.get("VEXAL_SOURCE_DIR", "")
 FIXTURES = os.path.join(SOURCE_DIR, "tests", "fixtures")
+MODEM_SHIM = os.environ.get("VEXAL_MODEM_SHIM", "")
 
 
 def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
@@ -250,6 +253,72 @@ def pty_caller():
     yield make
     for c in callers:
         c.close()
+
+
+class ModemPort(PtyCaller):
+    """A serial port with a modem on it and the caller behind the modem: a pseudo-terminal whose
+    modem lines the door reads and sets through the modem shim (modem_shim.cpp), preloaded into
+    the door with the variables of env. The test plays the modem: set_lines() sets what it shows
+    (dcd, cts, dsr, ri); lines() and log() tell what the door did with dtr and rts. settings() and
+    set_settings() read and write the device's whole settings as a sysop's stty would (the fields
+    of the kernel's termios2: iflag, oflag, cflag, lflag, line, cc, ispeed, ospeed)."""
+
+    LINES = ("dcd", "cts", "dsr", "ri", "dtr", "rts")
+    TERMIOS2 = struct.Struct("4I B 19s 2I")
+    TCGETS2, TCSETS2 = 0x802C542A, 0x402C542B
+
+    def __init__(self, directory, **lines):
+        """lines: the start values; by default a call is up (carrier, CTS, DSR) on a port the BBS
+        holds open (DTR and RTS on)."""
+        super().__init__()
+        stem = os.path.join(str(directory), "modem-" + uuid.uuid4().hex[:8])
+        self.state_path, self.log_path = stem + ".state", stem + ".log"
+        start = dict(dcd=True, cts=True, dsr=True, ri=False, dtr=True, rts=True, **lines)
+        with open(self.state_path, "wb") as f:
+            f.write(b"".join(b"1" if start[n] else b"0" for n in self.LINES))
+        open(self.log_path, "wb").close()
+        self.env = {"LD_PRELOAD": MODEM_SHIM, "VEXAL_MODEM_DEVICE": self.device,
+                    "VEXAL_MODEM_STATE": self.state_path, "VEXAL_MODEM_LOG": self.log_path}
+
+    def set_lines(self, **lines):
+        with open(self.state_path, "r+b") as f:
+            for name, on in lines.items():
+                f.seek(self.LINES.index(name))
+                f.write(b"1" if on else b"0")
+
+    def lines(self):
+        with open(self.state_path, "rb") as f:
+            state = f.read()
+        return {n: state[i:i + 1] == b"1" for i, n in enumerate(self.LINES)}
+
+    def log(self):
+        """The door's modem-line requests in order: (microseconds, request, set of lines), the
+        request one of GET (logged when its answer changed), SET, BIS, BIC, WAIT."""
+        with open(self.log_path) as f:
+            return [(int(w[0]), w[1], set(w[2:])) for w in (line.split() for line in f)]
+
+    def settings(self):
+        return list(self.TERMIOS2.unpack(fcntl.ioctl(self.slave, self.TCGETS2, bytes(self.TERMIOS2.size))))
+
+    def set_settings(self, fields):
+        fcntl.ioctl(self.slave, self.TCSETS2, self.TERMIOS2.pack(*fields))
+
+
+@pytest.fixture
+def modem_port(tmp_path):
+    """Makes serial ports with a modem: modem_port(dcd=False) for one whose call is not up."""
+    if not MODEM_SHIM or not os.path.exists(MODEM_SHIM):
+        pytest.skip("VEXAL_MODEM_SHIM is not set; run through ctest")
+    ports = []
+
+    def make(**lines):
+        p = ModemPort(tmp_path, **lines)
+        ports.append(p)
+        return p
+
+    yield make
+    for p in ports:
+        p.close()
 
 
 def socket_pair():

@@ -23,7 +23,7 @@ with warnings.catch_warnings():
     import telnetlib  # noqa: E402  (deprecated, still the standard library's telnet client)
 
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
-BINARY, ECHO, SGA, NAWS = 0, 1, 3, 31
+BINARY, ECHO, SGA, TTYPE, NAWS = 0, 1, 3, 24, 31
 
 MENU_TOP = "┌───┬───┬───┬───┬───┬───┬───┬───┐"
 
@@ -159,6 +159,32 @@ def test_telnet_caller_on_an_inherited_socket_plays_and_quits(doors, game, utf8)
     caller.wait_text("Thank-you for playing Vexal!")
     assert door.status() == 0
     assert not (game / "ERROR.LOG").exists()
+
+
+def resident_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+
+
+def test_a_flood_of_telnet_requests_is_answered_once_and_costs_no_memory(doors, game):
+    door, caller = start_socket_door(doors, game, utf8=False)
+    caller.wait_text("1 - Play Vexal!")
+    before = resident_kb(door.proc.pid)
+    # 60 MB of one request the door refuses, then a subnegotiation longer than any buffer and
+    # full of menu keys, without reading a byte of what the door sends meanwhile.
+    flood = bytes([IAC, DO, 99]) * (1 << 16)
+    for _ in range((60 << 20) // len(flood)):
+        caller.sock.sendall(flood)
+    caller.sock.sendall(bytes([IAC, SB, TTYPE]) + b"3" * 20000 + bytes([IAC, SE]))
+    after = resident_kb(door.proc.pid)
+    caller.send("4")
+    caller.wait_text("Press <ENTER>")
+    assert "Enter Puzzle Number" not in caller.view.text(), "the subnegotiation was not typed"
+    assert caller.commands.count((WONT, 99)) == 1
+    assert after - before < 2048, f"{before} kB before the flood, {after} kB after"
+    caller.send("\r5")
+    caller.wait_text("Thank-you for playing Vexal!")
+    assert door.status() == 0
 
 
 def test_hanging_up_mid_game_ends_the_door_at_once_with_status_0(doors, game):

@@ -81,7 +81,8 @@ std::uint8_t UartChipIdent(const Uart8250& uart);
 // The interrupt line towards the 8259: an enabled condition pending and OUT2 set.
 bool UartChipInterrupt(const Uart8250& uart);
 
-// Tells the line the chip's current speed, format and modem control (at connect).
+// Tells the line the chip's current speed and format (at connect). Its modem control reaches the
+// line at the next change: DTR and RTS never dip when a driver takes over a port.
 void UartChipApplyLine(Uart8250& uart);
 
 }  // namespace pc

@@ -167,11 +167,11 @@ TEST_F(ControlFile, InvalidValuesEndTheStartWithTheirMessage) {
 }
 
 TEST_F(ControlFile, ByteLevelLineRules) {
-    SCOPED_TRACE("line feeds alone do not end lines");
+    SCOPED_TRACE("line feeds alone end lines, as Linux editors write them");
     ReadControlFile(Fixture("control/lf-only.ctl"));
-    EXPECT_EQ(CallerInfo.SysopFirstName.view(), "Jane\nBBSTYPE QUICK\nMAXTIME 30\n");
-    EXPECT_EQ(CallerInfo.BbsKind, BbsType::Local);
-    EXPECT_EQ(CallerInfo.MaxTime, 999);
+    EXPECT_EQ(CallerInfo.SysopFirstName.view(), "Jane");
+    EXPECT_EQ(CallerInfo.BbsKind, BbsType::Quick);
+    EXPECT_EQ(CallerInfo.MaxTime, 30);
 
     SCOPED_TRACE("Ctrl-Z ends the file");
     ReadControlFile(Fixture("control/ctrl-z.ctl"));

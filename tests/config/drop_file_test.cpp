@@ -29,21 +29,38 @@ TEST_F(DropFile, EveryKindReadsItsFixture) {
         {BbsType::Pcb14, "pcb15", "KARL", "LANG"},           {BbsType::Pcb15, "pcb15", "KARL", "LANG"},
         {BbsType::Door32, "door32", "HANNA", "ITO"},
     };
+    // Linux editors and BBS packages on Unix end lines with a line feed alone: every text drop
+    // file reads the same that way (the PCBOARD.SYS layouts are binary records).
+    const std::filesystem::path lfOnly = dir / "lf-only";
+    auto withLineFeeds = [&](const std::string& directory) {
+        std::filesystem::remove_all(lfOnly);
+        std::filesystem::create_directories(lfOnly);
+        for (const auto& entry : std::filesystem::directory_iterator(Fixture("dropfiles/" + directory))) {
+            std::string bytes = config_test::ReadBytes(entry.path().string());
+            for (std::size_t at; (at = bytes.find("\r\n")) != std::string::npos;) bytes.erase(at, 1);
+            config_test::WriteBytes((lfOnly / entry.path().filename()).string(), bytes);
+        }
+        return lfOnly.string() + "/";
+    };
     for (const KindCase& k : cases) {
-        SCOPED_TRACE(k.directory);
-        ResetCallerInfo();
-        CallerInfo.BbsKind = k.kind;
-        CallerInfo.DropFilePath = Fixture(std::string("dropfiles/") + k.directory + "/");
-        CallerInfo.BaudRate = 1;
-        ReadDropFile();
-        const CallerInfoRecord& c = CallerInfo;
-        EXPECT_EQ(c.FirstName.view(), k.first);
-        EXPECT_EQ(c.LastName.view(), k.last);
-        EXPECT_FALSE(c.LocalMode);
-        EXPECT_EQ(c.ComPort, k.kind == BbsType::Pcb12 ? 0 : 1);  // that layout names no port
-        EXPECT_GT(c.BaudRate, 1);
-        EXPECT_EQ(c.AnsiEnabled, k.kind != BbsType::Rbbs);  // RBBS counts graphics 1 as mono
-        EXPECT_GT(c.TimeLeft, 0);
+        for (bool lineFeeds : {false, true}) {
+            if (lineFeeds && std::string(k.directory).starts_with("pcb")) continue;
+            SCOPED_TRACE(std::string(k.directory) + (lineFeeds ? ", line feeds alone" : ""));
+            ResetCallerInfo();
+            CallerInfo.BbsKind = k.kind;
+            CallerInfo.DropFilePath =
+                lineFeeds ? withLineFeeds(k.directory) : Fixture(std::string("dropfiles/") + k.directory + "/");
+            CallerInfo.BaudRate = 1;
+            ReadDropFile();
+            const CallerInfoRecord& c = CallerInfo;
+            EXPECT_EQ(c.FirstName.view(), k.first);
+            EXPECT_EQ(c.LastName.view(), k.last);
+            EXPECT_FALSE(c.LocalMode);
+            EXPECT_EQ(c.ComPort, k.kind == BbsType::Pcb12 ? 0 : 1);  // that layout names no port
+            EXPECT_GT(c.BaudRate, 1);
+            EXPECT_EQ(c.AnsiEnabled, k.kind != BbsType::Rbbs);  // RBBS counts graphics 1 as mono
+            EXPECT_GT(c.TimeLeft, 0);
+        }
     }
 }
 

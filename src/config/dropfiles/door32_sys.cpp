@@ -39,8 +39,6 @@ void ReadDoor32() {
     crt::WriteLn("Opening DOOR32.SYS");
     DropText d;
     OpenDropText(d, "DOOR32.SYS", "Cannot open DOOR32.SYS");
-    // Packages on Unix often end the lines with a line feed alone.
-    d.file.lineFeedEnds = true;
 
     std::int32_t commType = NumberOf(DropLine(d, 1));
     std::int32_t handle = NumberOf(DropLine(d, 2));

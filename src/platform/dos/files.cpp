@@ -315,7 +315,7 @@ std::uint16_t ReadTextLine(TextFile& f, Text& line) {
             if (!TextEof(f) && f.buffer[f.position] == '\n') ++f.position;
             break;
         }
-        if (c == '\n' && f.lineFeedEnds) break;
+        if (c == '\n') break;
         line.push_back(c);  // beyond 255 bytes the rest of the line is dropped
     }
     return 0;

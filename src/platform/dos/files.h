@@ -74,7 +74,6 @@ struct TextFile {
     std::string buffer;       // input: bytes read ahead; output: bytes not yet written
     std::size_t position = 0;  // input: next byte in buffer
     bool hostEnd = false;      // input: the host file has no more bytes
-    bool lineFeedEnds = false;  // input: a line feed alone also ends a line (files from Unix)
 };
 
 std::uint16_t OpenTextRead(TextFile& f, std::string_view name);
@@ -83,9 +82,9 @@ std::uint16_t CreateText(TextFile& f, std::string_view name);
 // True at the end of the file or at a Ctrl-Z (code 26).
 bool TextEof(TextFile& f);
 // One line: it ends at a carriage return, which may be followed by a line feed that is skipped
-// with it; a line feed alone does not end a line; Ctrl-Z ends the file; a longer line is cut to
-// 255 bytes and the rest of it is skipped. At the end of the file the line is empty. With
-// lineFeedEnds set (after the open), a line feed alone ends a line as well.
+// with it, or at a line feed alone (Linux editors and BBS packages on Unix write those); Ctrl-Z
+// ends the file; a longer line is cut to 255 bytes and the rest of it is skipped. At the end of
+// the file the line is empty.
 std::uint16_t ReadTextLine(TextFile& f, Text& line);
 std::uint16_t WriteText(TextFile& f, std::string_view bytes);
 std::uint16_t WriteTextLine(TextFile& f, std::string_view bytes);  // bytes and CR LF

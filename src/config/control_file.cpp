@@ -46,7 +46,7 @@ constexpr KindWord KindWords[] = {
 
 // The line being read, so that what cannot be used is named where the sysop can find it.
 struct LinePlace {
-    Text file;
+    std::string file;  // the host path, wherever the name was found
     int number = 0;
 };
 LinePlace place;
@@ -58,11 +58,16 @@ std::string Printable(std::string_view text) {
     return s;
 }
 
-std::string WhereNow() { return place.file.str() + " line " + std::to_string(place.number); }
+std::string WhereNow() { return place.file + " line " + std::to_string(place.number); }
+
+// What is wrong with the line being read, naming the file, the line and the keyword.
+std::string Noted(std::string_view keyword, const std::string& problem) {
+    return WhereNow() + ": " + Printable(keyword) + ": " + problem;
+}
 
 // The sysop's note on standard error; what the line does is not changed by it.
 void Note(std::string_view keyword, const std::string& problem) {
-    std::fprintf(stderr, "vexal: %s: %s: %s\n", WhereNow().c_str(), Printable(keyword).c_str(), problem.c_str());
+    std::fprintf(stderr, "vexal: %s\n", Noted(keyword, problem).c_str());
     std::fflush(stderr);
 }
 
@@ -202,14 +207,14 @@ void ReadControlFile(std::string_view name) {
     Text fileName = ApplyControlFileSuffix(name);
 
     dos::TextFile file;
-    Text opened = fileName;
     if (dos::OpenTextRead(file, fileName) != 0) {
-        opened = "pivlan.ctl";
-        if (dos::OpenTextRead(file, opened) != 0)
-            FatalStartupError((Text("Configuration file, ") + fileName.view() + ", is missing!").view());
+        const std::string firstTried = FailedFileText();
+        if (dos::OpenTextRead(file, "pivlan.ctl") != 0)
+            FatalStartupError((Text("Configuration file, ") + fileName.view() + ", is missing!").view(),
+                              firstTried + "; " + FailedFileText());
     }
 
-    place = LinePlace{opened, 0};
+    place = LinePlace{file.path, 0};
     while (!dos::TextEof(file)) {
         Text line;
         dos::CheckIo(dos::ReadTextLine(file, line));
@@ -218,9 +223,9 @@ void ReadControlFile(std::string_view name) {
         if (l.wordCount == 0) continue;
         if (!ApplyLine(l, line)) {
             dos::CloseText(file);
-            Note(l.keyword, l.value1.empty() ? std::string("no value")
-                                             : "\"" + Printable(l.value1) + "\" is not a value it takes");
-            FatalStartupError("Invalid parameter");
+            const std::string problem =
+                l.value1.empty() ? std::string("no value") : "\"" + Printable(l.value1) + "\" is not a value it takes";
+            FatalStartupError("Invalid parameter", Noted(l.keyword, problem));
         }
     }
     dos::CheckIo(dos::CloseText(file));

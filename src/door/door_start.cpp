@@ -1,8 +1,11 @@
 #include "door/door_start.h"
 
+#include <string>
+
 #include "config/caller_info.h"
 #include "config/control_file.h"
 #include "config/drop_file.h"
+#include "config/upper_case.h"
 #include "console/cursor.h"
 #include "console/text_utils.h"
 #include "door/door_colours.h"
@@ -14,10 +17,12 @@
 #include "door/rip_detection.h"
 #include "platform/clock/systime.h"
 #include "platform/dos/exit.h"
+#include "platform/pc/bus.h"
 #include "platform/pc/digiboard.h"
 #include "platform/pc/fossil.h"
 #include "platform/screen/crt.h"
 #include "serial/port_layer.h"
+#include "termination/error_log.h"
 
 namespace {
 
@@ -35,6 +40,12 @@ void StartFailed() {
     } else if (CallerInfo.UseDigi) {
         crt::WriteLn("DigiDriver was not initialized properly!");
     }
+    // The host's own words say what the sysop has to mend (the device and the error).
+    std::string reason = pc::LastLineFailure();
+    if (reason.empty()) reason = "COM" + std::to_string(CallerInfo.ComPort) + " could not be opened";
+    reason[0] = UpperChar(reason[0]);
+    crt::WriteLn(reason);
+    LogStartupProblem("The caller's line could not be opened", reason);
     systime::Delay(3000);
     dos::Halt(0);
 }

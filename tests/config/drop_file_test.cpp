@@ -67,21 +67,22 @@ TEST_F(DropFile, EveryKindReadsItsFixture) {
 TEST_F(DropFile, MissingFileEndsTheStartWithItsMessage) {
     struct MissingCase {
         BbsType kind;
+        const char* file;
         const char* opening;  // the line written before the open, or empty
         const char* message;
     };
     const MissingCase cases[] = {
-        {BbsType::Quick, "", "Can't open DORINFO1.DEF"},
-        {BbsType::DoorSys, "Opening \"DOOR.SYS\".", "Cannot load DOOR.SYS"},
-        {BbsType::Wwiv, "Opening file \"Chain.txt\"", "Error in opening \"Chain.txt\""},
-        {BbsType::Spitfire, "Opening \"SFDOORS.DAT\".", "Cannot load SFDOORS.DAT"},
-        {BbsType::TwoAm, "Opening JUMPER.DAT", "Cannot open JUMPER.DAT"},
-        {BbsType::TriBbs, "Opening TRIBBS.SYS", "Cannot open TRIBBS.SYS"},
-        {BbsType::Phoenix, "Opening file \"info.bbs\"", "Error in opening \"info.bbs\""},
-        {BbsType::Pcb12, "", "Can't read system file PCBOARD.SYS"},
-        {BbsType::Pcb14, "", "... Unable to open pcboard.sys file..."},
-        {BbsType::Pcb15, "", "... Unable to open pcboard.sys file..."},
-        {BbsType::Door32, "Opening DOOR32.SYS", "Cannot open DOOR32.SYS"},
+        {BbsType::Quick, "DORINFO1.DEF", "", "Can't open DORINFO1.DEF"},
+        {BbsType::DoorSys, "DOOR.SYS", "Opening \"DOOR.SYS\".", "Cannot load DOOR.SYS"},
+        {BbsType::Wwiv, "chain.txt", "Opening file \"Chain.txt\"", "Error in opening \"Chain.txt\""},
+        {BbsType::Spitfire, "SFDOORS.DAT", "Opening \"SFDOORS.DAT\".", "Cannot load SFDOORS.DAT"},
+        {BbsType::TwoAm, "JUMPER.DAT", "Opening JUMPER.DAT", "Cannot open JUMPER.DAT"},
+        {BbsType::TriBbs, "TRIBBS.SYS", "Opening TRIBBS.SYS", "Cannot open TRIBBS.SYS"},
+        {BbsType::Phoenix, "info.bbs", "Opening file \"info.bbs\"", "Error in opening \"info.bbs\""},
+        {BbsType::Pcb12, "PCBOARD.SYS", "", "Can't read system file PCBOARD.SYS"},
+        {BbsType::Pcb14, "PCBoard.Sys", "", "... Unable to open pcboard.sys file..."},
+        {BbsType::Pcb15, "PCBoard.Sys", "", "... Unable to open pcboard.sys file..."},
+        {BbsType::Door32, "DOOR32.SYS", "Opening DOOR32.SYS", "Cannot open DOOR32.SYS"},
     };
     for (const MissingCase& m : cases) {
         SCOPED_TRACE(m.message);
@@ -97,7 +98,12 @@ TEST_F(DropFile, MissingFileEndsTheStartWithItsMessage) {
         } else {
             EXPECT_EQ(crt::RowText(1).substr(0, error.size()), error);
         }
-        EXPECT_EQ(config_test::LastStderr(), "\a\a" + error + "\n\a\a");
+        // The file is named, with the reason, on standard error and in the log.
+        const std::string where = InDir(m.file) + ": No such file or directory";
+        EXPECT_EQ(config_test::LastStderr(), "vexal: " + where + "\n\a\a" + error + "\n\a\a");
+        EXPECT_NE(config_test::ReadBytes(InDir("ERROR.LOG")).rfind(std::string("Start-up problem\r\n") + m.message +
+                                                                 "\r\n" + where + "\r\n"),
+                  std::string::npos);
     }
 }
 

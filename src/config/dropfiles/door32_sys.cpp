@@ -49,6 +49,7 @@ void ReadDoor32() {
     c.Graphics = EmulationLevel(NumberOf(DropLine(d, 10)));
     // A missing or zero node keeps the one from the command line.
     if (auto node = static_cast<std::uint8_t>(NumberOf(DropLine(d, 11))); node != 0) c.Node = node;
+    const std::string path = d.file.path;
     CloseDropText(d);
 
     c.LocalMode = commType == 0;
@@ -57,7 +58,7 @@ void ReadDoor32() {
     if (c.LocalMode) return;
 
     if (!dos::HandleIsOpen(handle))
-        FatalStartupError("DOOR32.SYS names handle " + std::to_string(handle) + ", which is not open");
+        FatalStartupError("DOOR32.SYS names handle " + std::to_string(handle) + ", which is not open", path + " line 2");
     // Handle 0 is the caller on standard input and output, where the BBS has already dealt with
     // telnet; any other comm type than telnet is a raw line.
     c.Door32Line = (commType == 2 && handle != 0) ? InheritedLine::Telnet : InheritedLine::Raw;

@@ -12,6 +12,7 @@
 #include "game/game_state.h"
 #include "game/logo.h"
 #include "game/play_loop.h"
+#include "game/puzzle_files.h"
 #include "game/saved_games.h"
 #include "platform/clock/systime.h"
 #include "platform/speaker/speaker.h"
@@ -41,6 +42,14 @@ void Tone(std::uint16_t hz, std::uint32_t ms) {
     systime::Delay(ms);
     speaker::NoSound();
     systime::Delay(ms);
+}
+
+// A refusal on the prompt row, with its three tones.
+void Refuse(const std::string& text) {
+    DoorWriteAt(4, 20, text);
+    Tone(1000, 250);
+    Tone(800, 250);
+    Tone(1000, 250);
 }
 
 }  // namespace
@@ -80,14 +89,15 @@ void ChoosePuzzle() {
     } while (GameState.PuzzleChoice < 1 || GameState.PuzzleChoice > 50);
 
     const Text number = NumberToText(GameState.PuzzleChoice);
-    if (FileExists("vexal" + number.str() + ".ix")) {
+    if (PuzzleAvailable(GameState.PuzzleChoice))
         GameState.CurrentPuzzle = GameState.PuzzleChoice;
-    } else {
-        DoorWriteAt(4, 20, "Selected puzzle " + number.str() + " does not seem to exist!   ");
-        Tone(1000, 250);
-        Tone(800, 250);
-        Tone(1000, 250);
-    }
+    else
+        Refuse("Selected puzzle " + number.str() + " does not seem to exist!   ");
+    DoorWriteAt(4, 20, SelectionLine() + std::string(21, ' '));
+}
+
+void SaySavedPuzzleMissing(int puzzle) {
+    Refuse("Saved puzzle " + std::to_string(puzzle) + " is not available!");
     DoorWriteAt(4, 20, SelectionLine() + std::string(21, ' '));
 }
 

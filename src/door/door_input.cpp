@@ -9,7 +9,6 @@
 #include "door/multitasker.h"
 #include "door/status_line.h"
 #include "door/sysop_keys.h"
-#include "platform/dos/signals.h"
 #include "platform/screen/keyboard.h"
 #include "serial/port_layer.h"
 
@@ -48,8 +47,9 @@ void WaitForKey(char& key) {
         if (!CallerInfo.LocalMode) {
             if (!PortCarrier()) CarrierLost();
             if (ReadRemoteChar(ch)) DoorState.LastKeyRemote = true;
-        } else if (signals::HangupSeen()) {
-            // No carrier is watched in a local run, but the sysop's terminal is gone.
+        } else if (keyboard::Gone()) {
+            // No carrier is watched in a local run, but the sysop's terminal is gone (or was
+            // never there): nobody can press a key.
             CarrierLost();
         }
         if (keyboard::KeyPressed()) ReadLocalKey(ch);

@@ -122,6 +122,7 @@ void DoorStart(std::string_view controlFileName) {
     StartLocalViewBeforeDropFile();
 
     StartDoorClock();
+    LocalKeyboardGone = CarrierLost;
     ReadDropFile();
     AssignCallerLines();
     StartLocalViewAfterDropFile();

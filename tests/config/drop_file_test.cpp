@@ -3,6 +3,8 @@
 #include "config/control_file.h"
 #include "config_test.h"
 
+#include <functional>
+
 namespace {
 
 using config_test::ConfigTest;
@@ -161,6 +163,34 @@ protected:
         EXPECT_TRUE(keyboard::ScriptEmpty());
     }
 };
+
+TEST_F(LocalLogonTest, EndsWhenNoKeyCanComeAnyMore) {
+    static int ends = 0;
+    ends = 0;
+    LocalKeyboardGone = [] { ++ends; };
+    const struct {
+        const char* why;
+        std::function<void()> lose;
+    } cases[] = {
+        {"no local keyboard at all", [] { keyboard::UseNone(); }},
+        {"the sysop's terminal hung up after two keys", [] {
+             keyboard::Push("ma");
+             signals::RaiseHangup();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        signals::Reset();
+        keyboard::UseScript();
+        c.lose();
+        CallerInfo.BbsKind = BbsType::Local;
+        EXPECT_EQ(EndStatus(ReadDropFile), 0);
+        EXPECT_TRUE(ScreenShows("Please enter your name below"));
+    }
+    EXPECT_EQ(ends, 2);
+    EXPECT_TRUE(ScreenShows(">ma"));  // what came before the hang-up was still taken
+    LocalKeyboardGone = nullptr;
+}
 
 TEST_F(LocalLogonTest, EmptyAnswerIsTheSysop) {
     CallerInfo.SysopFirstName = "Garro";

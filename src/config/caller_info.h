@@ -82,6 +82,8 @@ struct CallerInfoRecord {
     InheritedLine Door32Line = InheritedLine::None;
     std::int32_t Door32Handle = -1;
     bool Utf8Caller = false;
+    // INACTIVITY: minutes without a key from the caller before the run ends; 0 is no limit.
+    std::uint16_t InactivityMinutes = 0;
 };
 
 extern CallerInfoRecord CallerInfo;

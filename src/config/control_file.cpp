@@ -117,6 +117,7 @@ void SetDefaults() {
     c.KeepNetworkDos = false;
     c.ComLine = {};
     c.Utf8Caller = false;
+    c.InactivityMinutes = 0;
 }
 
 // Acts on one line; false when its value is not one the keyword allows.
@@ -176,6 +177,8 @@ bool ApplyLine(const ControlLine& l, std::string_view line) {
         c.ComLine[static_cast<std::size_t>(kw[3] - '1')] = RestOfLine(line);
     } else if (kw == "UTF8") {
         c.Utf8Caller = true;
+    } else if (kw == "INACTIVITY") {
+        c.InactivityMinutes = Low16(l);
     } else {
         Note(kw, "not a keyword, so the line is ignored");
     }

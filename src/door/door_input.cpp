@@ -6,6 +6,7 @@
 #include "door/door_output.h"
 #include "door/door_state.h"
 #include "door/door_time.h"
+#include "door/inactivity.h"
 #include "door/multitasker.h"
 #include "door/status_line.h"
 #include "door/sysop_keys.h"
@@ -62,7 +63,9 @@ void WaitForKey(char& key) {
             if (DoorState.IdleCount == 1) UpdateStatusLine();
             if (DoorState.IdleCount > 1000) DoorState.IdleCount = 0;
         }
+        if (key == 0) CheckInactivity();
     } while (key == 0);
+    InactivityKey();
 }
 
 void DoorReadKey(char& key) {

@@ -12,6 +12,7 @@
 #include "door/door_output.h"
 #include "door/door_state.h"
 #include "door/door_time.h"
+#include "door/inactivity.h"
 #include "door/local_view.h"
 #include "door/multitasker.h"
 #include "door/rip_detection.h"
@@ -144,6 +145,7 @@ void DoorStart(std::string_view controlFileName) {
     CallerInfo.LastName = UpperText(CallerInfo.LastName);
     if (!CallerInfo.KeepNetworkDos && MultitaskerKind == 5) MultitaskerKind = 6;
     ReportMultitasker(driverIdent);
+    InactivityKey();  // the caller's first quiet minutes count from here
 }
 
 void DoorExitHandler() {

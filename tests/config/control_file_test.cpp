@@ -193,6 +193,9 @@ TEST_F(ControlFile, WhatCannotBeUsedIsNamedWithItsLineAndStillActsAsBefore) {
         {"STATFORE 1e", "STATFORE: \"1E\" is not a number, so 0 is used",
          [] { EXPECT_EQ(CallerInfo.StatusForeground, 0); }},
         {"LOCKBAUD 38400", "", [] { EXPECT_EQ(CallerInfo.LockBaud, 38400); }},
+        {"INACTIVITY 5", "", [] { EXPECT_EQ(CallerInfo.InactivityMinutes, 5); }},
+        {"INACTIVITY five", "INACTIVITY: \"FIVE\" is not a number, so 0 is used",
+         [] { EXPECT_EQ(CallerInfo.InactivityMinutes, 0); }},
         {"PORT2 $2F8 3", "PORT2: address \"$2F8\" is not a number, so 0 is used",
          [] { EXPECT_EQ(CallerInfo.PortBase[1], 0); }},
         {"PORT2 2F8", "PORT2: no IRQ, so 0 is used", [] { EXPECT_EQ(CallerInfo.PortIrq[1], 0); }},
@@ -212,6 +215,13 @@ TEST_F(ControlFile, WhatCannotBeUsedIsNamedWithItsLineAndStillActsAsBefore) {
         c.check();
         EXPECT_EQ(CallerInfo.StatusBackground, 2);  // the file goes on being read
     }
+}
+
+TEST_F(ControlFile, TheShippedFileReadsWithoutANote) {
+    EXPECT_EQ(EndStatus([] { ReadControlFile(Fixture("../../Vexal.ctl")); }), -1);
+    EXPECT_EQ(config_test::LastStderr(), "");
+    EXPECT_EQ(CallerInfo.BbsKind, BbsType::Local);
+    EXPECT_EQ(CallerInfo.InactivityMinutes, 5);
 }
 
 TEST_F(ControlFile, ByteLevelLineRules) {

@@ -57,11 +57,14 @@ void ReadDoor32() {
     c.Door32Handle = -1;
     if (c.LocalMode) return;
 
+    c.ComPort = 1;  // the port layer opens COM1, whose line start-up replaces by the handle
+    // A BBS that waits for its door on a port names no handle (-1 as a rule): /T names the line.
+    if (!c.CallerTcp.empty()) return;
     if (!dos::HandleIsOpen(handle))
-        FatalStartupError("DOOR32.SYS names handle " + std::to_string(handle) + ", which is not open", path + " line 2");
+        FatalStartupError("DOOR32.SYS names handle " + std::to_string(handle) + ", which is not open",
+                          path + " line 2");
     // Handle 0 is the caller on standard input and output, where the BBS has already dealt with
     // telnet; any other comm type than telnet is a raw line.
     c.Door32Line = (commType == 2 && handle != 0) ? InheritedLine::Telnet : InheritedLine::Raw;
     c.Door32Handle = handle;
-    c.ComPort = 1;  // the port layer opens COM1, whose line start-up replaces by the handle
 }

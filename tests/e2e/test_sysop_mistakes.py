@@ -8,11 +8,10 @@ import select
 import shutil
 import subprocess
 import time
-import tty
 
 import pytest
 
-from conftest import FIXTURES, CallerScreen, wait_for, write_control
+from conftest import FIXTURES, wait_for, write_control
 
 NAME = "BRUNO VANDYKE"  # the caller of the DOOR.SYS fixture
 DOOR_SYS = os.path.join(FIXTURES, "dropfiles", "doorsys", "DOOR.SYS")
@@ -79,50 +78,27 @@ class StdioDoor:
     """The door with the caller on its standard input and output (a pseudo-terminal), as ENiGMA's
     stdio mode and Synchronet start it: nobody sees the local screen."""
 
-    def __init__(self, game, tmp_path):
+    def __init__(self, game, tmp_path, caller):
         write_control(game, "BBSTYPE DOORSYS\nCOM1 STDIO\n")
         shutil.copy(DOOR_SYS, game / "DOOR.SYS")
-        self.master, slave = pty.openpty()
-        tty.setraw(slave)
+        self.caller = caller
         self.errors = tmp_path / "stderr"
         with open(self.errors, "wb") as err:
-            self.proc = subprocess.Popen(["./vexal"], cwd=game, stdin=slave, stdout=slave, stderr=err,
+            self.proc = subprocess.Popen(["./vexal"], cwd=game, stdin=caller.slave, stdout=caller.slave, stderr=err,
                                          start_new_session=True)
-        os.close(slave)
-        self.view = CallerScreen()
-
-    def pump(self):
-        while select.select([self.master], [], [], 0.05)[0]:
-            try:
-                data = os.read(self.master, 65536)
-            except OSError:
-                return
-            if not data:
-                return
-            self.view.feed(data)
-
-    def wait_text(self, needle):
-        def seen():
-            self.pump()
-            return needle in self.view.text()
-        wait_for(seen, what=f"{needle!r} on the caller's screen\n" + self.view.text())
-
-    def send(self, text):
-        os.write(self.master, text.encode("cp437"))
 
     def close(self):
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
-        os.close(self.master)
 
 
 @pytest.fixture
-def stdio_door(game, tmp_path):
+def stdio_door(game, tmp_path, pty_caller):
     doors = []
 
     def start():
-        d = StdioDoor(game, tmp_path)
+        d = StdioDoor(game, tmp_path, pty_caller())
         doors.append(d)
         return d
 
@@ -134,8 +110,8 @@ def stdio_door(game, tmp_path):
 def test_a_run_time_error_with_nobody_at_the_local_screen_is_told_on_standard_error(game, stdio_door):
     (game / "vexal1.dat").unlink()  # the clue file of the puzzle every caller starts with
     door = stdio_door()
-    door.wait_text("1 - Play Vexal!")
-    door.send("1")
+    door.caller.wait_text("1 - Play Vexal!")
+    door.caller.send("1")
     assert door.proc.wait(timeout=15) == 2
     told = door.errors.read_text()
     assert "Run-time error occurred\nExitcode = 2\nDOS ERROR      :File not found\n" in told
@@ -147,8 +123,8 @@ def test_an_error_log_that_cannot_be_written_is_told_with_its_path(game, stdio_d
     (game / "vexal1.dat").unlink()
     (game / "ERROR.LOG").mkdir()
     door = stdio_door()
-    door.wait_text("1 - Play Vexal!")
-    door.send("1")
+    door.caller.wait_text("1 - Play Vexal!")
+    door.caller.send("1")
     assert door.proc.wait(timeout=15) == 103  # the failed write to the log ends the run, as always
     told = door.errors.read_text()
     assert "Exitcode = 2\n" in told  # the error itself still reaches the sysop

@@ -6,12 +6,12 @@
 #include "door/door_output.h"
 #include "door/door_state.h"
 #include "door/door_time.h"
+#include "door/inactivity.h"
 #include "door/key_sequences.h"
 #include "door/multitasker.h"
 #include "door/status_line.h"
 #include "door/sysop_keys.h"
 #include "platform/clock/systime.h"
-#include "platform/dos/signals.h"
 #include "platform/screen/keyboard.h"
 #include "serial/port_layer.h"
 
@@ -55,8 +55,9 @@ void WaitForKey(char& key) {
         if (!CallerInfo.LocalMode) {
             if (!PortCarrier()) CarrierLost();
             if (ReadRemoteChar(ch)) DoorState.LastKeyRemote = true;
-        } else if (signals::HangupSeen()) {
-            // No carrier is watched in a local run, but the sysop's terminal is gone.
+        } else if (keyboard::Gone()) {
+            // No carrier is watched in a local run, but the sysop's terminal is gone (or was
+            // never there): nobody can press a key.
             CarrierLost();
         }
         if (keyboard::KeyPressed()) ReadLocalKey(ch);
@@ -69,7 +70,9 @@ void WaitForKey(char& key) {
             if (DoorState.IdleCount == 1) UpdateStatusLine();
             if (DoorState.IdleCount > 1000) DoorState.IdleCount = 0;
         }
+        if (key == 0) CheckInactivity();
     } while (key == 0);
+    InactivityKey();
 }
 
 void DoorReadKey(char& key) {

@@ -41,6 +41,11 @@ struct DoorStateRecord {
     std::uint16_t SavedVideoMode = 3;
     bool PortIsOpen = false;
     void (*PreviousExitHandler)() = nullptr;
+
+    // The inactivity limit (door/inactivity.h): the caller's last key on systime::Milliseconds(),
+    // and whether the warning is on the caller's screen.
+    std::uint64_t LastKeyMs = 0;
+    bool InactivityWarned = false;
 };
 
 extern DoorStateRecord DoorState;

@@ -13,6 +13,7 @@
 #include "game/game_state.h"
 #include "game/logo.h"
 #include "game/play_loop.h"
+#include "game/puzzle_files.h"
 #include "game/saved_games.h"
 #include "game/tunes.h"
 
@@ -35,6 +36,12 @@ constexpr Position Blocks[] = {
 };
 
 std::string SelectionLine() { return "Current selectected puzzle : " + NumberToText(GameState.CurrentPuzzle).str(); }
+
+// A refusal on the prompt row, with the tune for a puzzle that is not there.
+void Refuse(const std::string& text) {
+    DoorWriteAt(4, 20, text);
+    PlayNoPuzzleTune();
+}
 
 }  // namespace
 
@@ -73,12 +80,15 @@ void ChoosePuzzle() {
     } while (GameState.PuzzleChoice < 1 || GameState.PuzzleChoice > 50);
 
     const Text number = NumberToText(GameState.PuzzleChoice);
-    if (FileExists("vexal" + number.str() + ".ix")) {
+    if (PuzzleAvailable(GameState.PuzzleChoice))
         GameState.CurrentPuzzle = GameState.PuzzleChoice;
-    } else {
-        DoorWriteAt(4, 20, "Selected puzzle " + number.str() + " does not seem to exist!   ");
-        PlayNoPuzzleTune();
-    }
+    else
+        Refuse("Selected puzzle " + number.str() + " does not seem to exist!   ");
+    DoorWriteAt(4, 20, SelectionLine() + std::string(21, ' '));
+}
+
+void SaySavedPuzzleMissing(int puzzle) {
+    Refuse("Saved puzzle " + std::to_string(puzzle) + " is not available!");
     DoorWriteAt(4, 20, SelectionLine() + std::string(21, ' '));
 }
 

@@ -7,6 +7,8 @@
 #include "door/door_output.h"
 #include "game/board_display.h"
 #include "game/game_state.h"
+#include "game/menu.h"
+#include "game/puzzle_files.h"
 #include "game/play_loop.h"
 #include "platform/dos/exit.h"
 #include "platform/dos/files.h"
@@ -124,6 +126,10 @@ bool RestoreGame() {
     dos::CheckIo(dos::CloseRecordFile(f));
     DoneSharing();
     if (!found) return false;
+    if (!PuzzleAvailable(saved.PuzzleNumber)) {
+        SaySavedPuzzleMissing(saved.PuzzleNumber);
+        return false;
+    }
 
     GameState.CurrentPuzzle = saved.PuzzleNumber;
     DoorClearScreen();

@@ -252,6 +252,7 @@ TEST_F(DoorStartTest, PortOpenFailureTellsWhichDriverWaitsThreeSecondsAndEndsWit
          {"Fossil was not initialized properly! You should change to INTERNAL", "communications routines."}},
         {"DIGI\r\nCOM1 /nonexistent/vexal-line\r\n", {"DigiDriver was not initialized properly!"}},
     };
+    const std::string reason = "Cannot open /nonexistent/vexal-line for COM1: No such file or directory";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.driver);
         ResetCallerInfo();
@@ -272,8 +273,14 @@ TEST_F(DoorStartTest, PortOpenFailureTellsWhichDriverWaitsThreeSecondsAndEndsWit
 
         EXPECT_EQ(RowFrom(1, 1), "Opening \"DOOR.SYS\".");
         EXPECT_EQ(RowFrom(2, 1), "");
-        for (std::size_t i = 0; i < 3; ++i)
-            EXPECT_EQ(RowFrom(3 + static_cast<int>(i), 1), i < c.lines.size() ? c.lines[i] : "");
+        std::vector<std::string> lines = c.lines;
+        lines.push_back(reason);  // the host's reason after the driver's lines
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(RowFrom(3 + static_cast<int>(i), 1), i < lines.size() ? lines[i] : "");
+        EXPECT_NE(FileText("ERROR.LOG").find("Start-up problem\r\nThe caller's line could not be opened\r\n" +
+                                             reason + "\r\n"),
+                  std::string::npos);
+        std::filesystem::remove(dir / "ERROR.LOG");
         EXPECT_EQ(endSeen.ms - before, 3000u);
         // Opened (as far as the door knows) during the pause, closed by the door's handler.
         EXPECT_EQ(portOpenDuringWaits, (std::vector<bool>{true}));

@@ -172,6 +172,14 @@ TEST_F(DoorTime, AHangUpInALocalRunEndsLikeALostCarrier) {
     EXPECT_TRUE(ScreenShows("Carrier Dropped, returning to BBS."));
 }
 
+TEST_F(DoorTime, ALocalRunWithoutAnyLocalKeyboardEndsLikeALostCarrier) {
+    // Started with no terminal at all: nobody could ever press a key.
+    CallerInfo.LocalMode = true;
+    keyboard::UseNone();
+    EXPECT_EQ(WaitEnd(), 0);
+    EXPECT_TRUE(ScreenShows("Carrier Dropped, returning to BBS."));
+}
+
 // What start-up leaves installed: the door's exit handler in front of the termination handler,
 // here with a counter between them.
 int terminationRuns = 0;

@@ -21,6 +21,8 @@ GAME_DIR = os.environ.get("VEXAL_GAME_DIR", "")
 SOURCE_DIR = os.environ.get("VEXAL_SOURCE_DIR", "")
 FIXTURES = os.path.join(SOURCE_DIR, "tests", "fixtures")
 MODEM_SHIM = os.environ.get("VEXAL_MODEM_SHIM", "")
+# The door built with a record of its tones (tone_log_main.cpp).
+TONE_PROGRAM = os.environ.get("VEXAL_TONE_PROGRAM", "")
 
 
 def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
@@ -42,6 +44,15 @@ def game(tmp_path):
     target = tmp_path / "game"
     shutil.copytree(GAME_DIR, target)
     return target
+
+
+def listen_to_tones(game_dir):
+    """Puts the door that records its tones in the game directory; returns the file it appends
+    "<hz> <ms>" lines to."""
+    if not TONE_PROGRAM or not os.path.exists(TONE_PROGRAM):
+        pytest.skip("VEXAL_TONE_PROGRAM is not set; run through ctest")
+    shutil.copy(TONE_PROGRAM, game_dir / "vexal")
+    return game_dir / "tones.log"
 
 
 def write_control(game_dir, text):

@@ -252,6 +252,60 @@ def test_door_connects_to_a_bbs_waiting_on_a_tcp_port(doors, game):
     assert door.status() == 0
 
 
+class RawSocketCaller(Caller):
+    """What ENiGMA's socket mode hands the door: the caller's bytes, telnet already dealt with."""
+
+    def __init__(self, sock):
+        self.sock = sock
+        self.view = CallerScreen()
+
+    def pump(self, seconds=0.05):
+        end = time.monotonic() + seconds
+        while True:
+            left = end - time.monotonic()
+            if select.select([self.sock], [], [], max(0.0, left))[0]:
+                data = self.sock.recv(65536)
+                if not data:
+                    return
+                self.view.feed(data)
+            elif left <= 0:
+                return
+
+    def send(self, text):
+        self.sock.sendall(text.encode("cp437"))
+
+
+def test_enigma_socket_mode_names_the_port_on_the_command_line(doors, game):
+    """ENiGMA's socket mode: it listens on a loopback port, passes the port as an argument, and
+    writes DOOR32.SYS with handle -1. One menu entry, no wrapper script."""
+    bbs = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    bbs.bind(("127.0.0.1", 0))
+    bbs.listen(1)
+    port = bbs.getsockname()[1]
+    write_control(game, "BBSTYPE DOOR32\n")
+    node_dir = game / "node1"
+    node_dir.mkdir()
+    (node_dir / "DOOR32.SYS").write_bytes(door32_sys(2, -1))
+    door = doors(game, ["/N1", f"/P{node_dir}/", f"/T{port},RAW"])
+    bbs.settimeout(10)
+    conn, _ = bbs.accept()
+    bbs.close()
+    caller = RawSocketCaller(conn)
+
+    caller.wait_text("1 - Play Vexal!")
+    assert caller.view.lines()[6][2:35] == MENU_TOP
+    assert b"\xff" not in bytes(caller.view.received)  # raw: no telnet negotiation
+    caller.send("1")
+    caller.wait_text("Across")
+    caller.send("4")
+    caller.wait_text("1 - Play Vexal!")
+    caller.send("5")
+    caller.wait_text("Thank-you for playing Vexal!")
+    conn.close()
+    assert door.status() == 0
+    assert not (game / "ERROR.LOG").exists()
+
+
 @pytest.mark.parametrize("stdin_null", [False, True], ids=["on-a-terminal", "stdin-null"])
 def test_sysops_screen_with_a_socket_caller(tmux_door, game, tmp_path, stdin_null):
     """The sysop's screen is drawn where the door's standard input and output are a terminal;

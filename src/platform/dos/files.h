@@ -35,6 +35,7 @@ inline constexpr std::uint16_t FileNotOpenForOutput = 105;
 
 struct RecordFile {
     int fd = -1;
+    std::string path;  // the host path, for messages
     std::uint16_t recordSize = 128;
     bool canRead = false;
     bool canWrite = false;
@@ -69,23 +70,25 @@ std::uint16_t UnlockRecordFile(RecordFile& f);
 
 struct TextFile {
     int fd = -1;
+    std::string path;  // the host path, for messages
     bool forInput = false;
     bool atCtrlZ = false;
     std::string buffer;       // input: bytes read ahead; output: bytes not yet written
     std::size_t position = 0;  // input: next byte in buffer
     bool hostEnd = false;      // input: the host file has no more bytes
-    bool lineFeedEnds = false;  // input: a line feed alone also ends a line (files from Unix)
 };
 
 std::uint16_t OpenTextRead(TextFile& f, std::string_view name);
 std::uint16_t OpenTextAppend(TextFile& f, std::string_view name);
-std::uint16_t CreateText(TextFile& f, std::string_view name);
+// Creates the file when it is not there and appends to it when it is: never truncates, so two
+// processes that both find it missing keep what each of them writes.
+std::uint16_t CreateTextForAppend(TextFile& f, std::string_view name);
 // True at the end of the file or at a Ctrl-Z (code 26).
 bool TextEof(TextFile& f);
 // One line: it ends at a carriage return, which may be followed by a line feed that is skipped
-// with it; a line feed alone does not end a line; Ctrl-Z ends the file; a longer line is cut to
-// 255 bytes and the rest of it is skipped. At the end of the file the line is empty. With
-// lineFeedEnds set (after the open), a line feed alone ends a line as well.
+// with it, or at a line feed alone (Linux editors and BBS packages on Unix write those); Ctrl-Z
+// ends the file; a longer line is cut to 255 bytes and the rest of it is skipped. At the end of
+// the file the line is empty.
 std::uint16_t ReadTextLine(TextFile& f, Text& line);
 std::uint16_t WriteText(TextFile& f, std::string_view bytes);
 std::uint16_t WriteTextLine(TextFile& f, std::string_view bytes);  // bytes and CR LF
@@ -94,5 +97,16 @@ std::uint16_t CloseText(TextFile& f);
 
 // Directory search for one name, any attributes (hidden, read-only, system).
 bool FindFile(std::string_view name);
+
+// The last file operation that failed, so that a message can name the file: its error number,
+// the absolute host path and the host's reason ("Permission denied"). An open that succeeds
+// clears it; a call on a file that was never opened leaves the failed open in place.
+struct FileFailure {
+    std::uint16_t error = 0;
+    std::string path;
+    std::string reason;
+};
+const FileFailure& LastFileFailure();
+void ClearFileFailure();
 
 }  // namespace dos

@@ -25,6 +25,11 @@ inline constexpr std::uint8_t ScanDelete = 83;
 bool KeyPressed();
 // The next key; when none is waiting it waits, keeping the program serviced.
 std::uint8_t ReadKey();
+// No key can come any more: there is no local keyboard, or its terminal has hung up (SIGHUP, or
+// the terminal gone). A local run asks it, since nobody is left there to play.
+bool Gone();
+// ReadKey, except that it gives -1 as soon as no key can come any more.
+int ReadKeyUnlessGone();
 
 // Where keys come from: the sysop's terminal (platform/screen/view.h starts it), nowhere (a headless
 // screen, or the caller on standard input and output), or a script (tests).

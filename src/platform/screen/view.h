@@ -18,6 +18,9 @@ bool StartTerminal(bool orControllingTerminal = true);
 // No drawing and no local keys: the model is kept (also what a failed StartTerminal leaves).
 void StartHeadless();
 bool TerminalActive();
+// Whether what is written on the local screen now reaches the sysop: the view is drawing, or it
+// was handed back to a terminal that is still there and prints plain lines. False headless.
+bool SysopSees();
 
 // Draws what changed in the model now (every wait does it anyway).
 void Refresh();

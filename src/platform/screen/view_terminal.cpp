@@ -279,6 +279,8 @@ void StartHeadless() {
 
 bool TerminalActive() { return Drawing(); }
 
+bool SysopSees() { return term.started && !term.gone; }
+
 void Refresh() {
     if (Drawing()) Update();
 }

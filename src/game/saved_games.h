@@ -10,5 +10,10 @@
 bool ShareInstalled();
 // The caller's record with no puzzle and no clue solved.
 SaveRecord BuildCallerRecord();
-void SaveGame();
+// Writes the caller's record: true when it was saved. A save that fails, or that waited too long
+// for another node, tells the caller so with a note and the sysop why; the game goes on.
+bool SaveGame();
+// False when the caller has no record, or (after a note) when the save file could not be read.
 bool RestoreGame();
+// At start-up: warns the sysop on standard error when VEXAL.SAV could not be written.
+void WarnIfSavesCannotBeWritten();

@@ -17,6 +17,7 @@
 
 #include "config/caller_info.h"
 #include "door/door_state.h"
+#include "door/door_time.h"
 #include "game/board_display.h"
 #include "game/game_state.h"
 #include "game/puzzle_files.h"
@@ -123,8 +124,11 @@ constexpr int LoadNodes = 32;
 constexpr int SavesPerNode = 100;
 
 // One node: SavesPerNode saves of its caller, as fast as it can, each save's time in
-// microseconds written to the pipe.
+// microseconds written to the pipe. It waits for the others' locks on the real clock.
 int SaveAsNode(int node, int out) {
+    systime::UseHostClock();
+    CallerInfo.TimeLeft = 60;
+    StartDoorClock();
     CallerInfo.FirstName = "NODE" + std::to_string(node);
     CallerInfo.LastName = "CALLER";
     GameState.CurrentPuzzle = 7;

@@ -16,6 +16,14 @@
 namespace dos {
 namespace {
 
+int lastFailure = 0;  // errno of the last host call that failed
+
+// Keeps errno as the reason of a failure and gives the failure's error number.
+std::uint16_t Failed(std::uint16_t error) {
+    lastFailure = errno;
+    return error;
+}
+
 std::uint16_t FromErrno(int err) {
     switch (err) {
         case ENOENT:
@@ -49,11 +57,15 @@ std::uint16_t OpenHost(std::string_view name, int flags, int& fd) {
     std::string path = HostPath(name);
     if (path.empty()) return FileNotFound;
     fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
-    if (fd < 0) return OpenError(path, errno);
+    if (fd < 0) {
+        lastFailure = errno;
+        return OpenError(path, errno);
+    }
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         close(fd);
         fd = -1;
+        lastFailure = EISDIR;
         return FileAccessDenied;
     }
     return 0;
@@ -143,7 +155,7 @@ std::uint16_t ReadRecord(RecordFile& f, void* record) {
             if (r < 0 && errno == EINTR) continue;
             if (r < 0) {
                 f.readAhead.clear();
-                return DiskReadError;
+                return Failed(DiskReadError);
             }
             if (r == 0) break;
             got += static_cast<std::size_t>(r);
@@ -167,7 +179,8 @@ std::uint16_t WriteRecord(RecordFile& f, const void* record) {
     while (left > 0) {
         ssize_t w = pwrite(f.fd, p, left, at);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return DiskWriteError;
+        if (w == 0) errno = ENOSPC;
+        if (w <= 0) return Failed(DiskWriteError);
         p += w;
         at += w;
         left -= static_cast<std::size_t>(w);
@@ -175,6 +188,29 @@ std::uint16_t WriteRecord(RecordFile& f, const void* record) {
     f.readAhead.clear();
     f.position = at;
     f.size = std::max(f.size, at);
+    return 0;
+}
+
+std::uint16_t ReadRecordBlock(RecordFile& f, std::int32_t index, std::int32_t count, std::string& bytes) {
+    bytes.clear();
+    if (f.fd < 0) return FileNotOpen;
+    if (!f.canRead) return FileNotOpenForInput;
+    if (index < 0 || count <= 0) return 0;
+    const std::int64_t start = static_cast<std::int64_t>(index) * f.recordSize;
+    const std::int64_t inFile = std::max<std::int64_t>(0, (f.size - start) / f.recordSize);
+    bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(count, inFile) * f.recordSize));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t r = pread(f.fd, bytes.data() + got, bytes.size() - got, start + static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            bytes.clear();
+            return Failed(DiskReadError);
+        }
+        if (r == 0) break;  // the file shrank since its size was read: what is there is kept
+        got += static_cast<std::size_t>(r);
+    }
+    bytes.resize(got - got % f.recordSize);
     return 0;
 }
 
@@ -207,30 +243,45 @@ std::uint16_t CloseRecordFile(RecordFile& f) {
     if (f.fd < 0) return FileNotOpen;
     int r = close(f.fd);
     f = RecordFile{};
-    return r == 0 ? 0 : DiskWriteError;
+    return r == 0 ? 0 : Failed(DiskWriteError);
 }
 
-std::uint16_t LockRecordFile(RecordFile& f, bool exclusive, std::uint32_t timeoutMs) {
+std::uint16_t LockRecordFile(RecordFile& f, bool exclusive, std::uint32_t timeoutMs, LockService service) {
     if (f.fd < 0) return FileNotOpen;
     struct flock lk {};
     lk.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
     lk.l_whence = SEEK_SET;
     lk.l_start = 0;
     lk.l_len = 0;  // the whole file, however far it grows
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         // Open-file-description locks: each open of the file holds its own lock, so two nodes
         // in one process (tests) exclude each other as two processes do.
         if (fcntl(f.fd, F_OFD_SETLK, &lk) == 0) {
-            // Another holder may have changed the file before the lock was granted.
             struct stat st {};
             if (fstat(f.fd, &st) == 0) f.size = st.st_size;
             f.readAhead.clear();
             return 0;
         }
-        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return LockViolation;
-        if (std::chrono::steady_clock::now() >= deadline) return LockViolation;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        switch (errno) {
+            case EAGAIN:
+            case EACCES:
+            case EINTR:
+                break;  // held by another: wait
+            case ENOLCK:
+            case EINVAL:
+            case EOPNOTSUPP:
+            case ENOSYS:
+                return Failed(InvalidFunction);  // a network or FUSE file system without locks
+            default:
+                return Failed(LockViolation);
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            errno = EAGAIN;
+            return Failed(LockViolation);
+        }
+        if (service != nullptr) service();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
@@ -355,5 +406,28 @@ bool FindFile(std::string_view name) {
     struct stat st {};
     return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
+
+std::uint16_t CheckWritable(std::string_view name) {
+    const std::string path = HostPath(name);
+    if (path.empty()) return FileNotFound;
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+        int fd = -1;
+        if (std::uint16_t e = OpenHost(name, O_WRONLY, fd)) return e;
+        close(fd);
+        return 0;
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    // The effective user decides, as it does for the create itself; a read-only mount is
+    // refused here too.
+    if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return 0;
+    const int err = errno;
+    const std::uint16_t e = OpenError(path, err);
+    lastFailure = err;
+    return e;
+}
+
+std::string LastFailureReason() { return lastFailure == 0 ? std::string() : std::strerror(lastFailure); }
 
 }  // namespace dos

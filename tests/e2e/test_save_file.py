@@ -11,6 +11,7 @@ import tempfile
 import pytest
 
 from conftest import wait_for, write_control
+from test_play import play_puzzle_1, start_local
 from test_supervision import write_door_sys
 
 NOBODY = 65534
@@ -130,6 +131,25 @@ def test_a_node_that_never_lets_go_of_the_lock_costs_this_caller_one_save_not_th
     wait_for(lambda: saved_names(game) == ["BRUNO VANDYKE"], what="the save once the lock is free")
     assert quit_door(door, caller) == 0
     assert not (game / "ERROR.LOG").exists()
+
+
+def test_a_line_for_standard_error_waits_until_the_door_gives_the_terminal_back(tmux_door, game):
+    """Standard error on the sysop's own terminal: the line would tear the picture, so it comes
+    after the door has ended."""
+    door = start_local(tmux_door, game, "MARY SMITH")
+    holder = hold_lock(game / "VEXAL.SAV")
+    try:
+        play_puzzle_1(door)
+        door.type("3")
+        door.wait_text("Game not saved, try again!", timeout=15)
+        assert "vexal:" not in door.text()
+    finally:
+        os.close(holder)
+    door.type("4")
+    door.wait_text("1 - Play Vexal!")
+    door.type("5")
+    assert door.exit_status() == 0
+    door.wait_text("vexal: gave up after 5 seconds waiting for another node's lock on")
 
 
 @pytest.mark.parametrize("how", ["hang-up", "SIGTERM"])

@@ -258,6 +258,7 @@ std::uint16_t LockRecordFile(RecordFile& f, bool exclusive, std::uint32_t timeou
         // Open-file-description locks: each open of the file holds its own lock, so two nodes
         // in one process (tests) exclude each other as two processes do.
         if (fcntl(f.fd, F_OFD_SETLK, &lk) == 0) {
+            // Another holder may have changed the file before the lock was granted.
             struct stat st {};
             if (fstat(f.fd, &st) == 0) f.size = st.st_size;
             f.readAhead.clear();

@@ -239,6 +239,50 @@ TEST_F(SavedGames, SaveIntoAReadOnlyFileTellsTheCallerAndTheSysopAndTheGameGoesO
         << log;
 }
 
+// At start-up the sysop hears of a save file the door could not write, before any caller
+// finds out; the door itself (an ordinary user) decides, as for the save.
+TEST_F(SavedGames, StartUpWarnsOfASaveFileThatCannotBeWritten) {
+    const std::string path = fs::current_path().string() + "/VEXAL.SAV";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string warning;
+    } cases[] = {
+        {"no save file yet", [] {}, ""},
+        {"a save file the door may write", [] {
+             WriteBytes("VEXAL.SAV", "");
+             fs::permissions("VEXAL.SAV", fs::perms::all);
+         },
+         ""},
+        {"a read-only save file", [] {
+             WriteBytes("VEXAL.SAV", "");
+             fs::permissions("VEXAL.SAV", fs::perms::owner_read | fs::perms::others_read);
+         },
+         "vexal: warning: " + path + " cannot be written (Permission denied): callers' games cannot be saved\n"},
+        {"no save file in a directory the door may not write", [] { fs::permissions(".", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec); },
+         "vexal: warning: " + path + " cannot be written (Permission denied): callers' games cannot be saved\n"},
+        {"a directory in its place", [] { fs::create_directory("VEXAL.SAV"); },
+         "vexal: warning: " + path + " cannot be written (Is a directory): callers' games cannot be saved\n"},
+    };
+    for (const auto& c : cases) {
+        fs::permissions(".", fs::perms::all);
+        fs::remove_all("VEXAL.SAV");
+        fs::remove("stderr.txt");
+        WriteBytes("stderr.txt", "");
+        fs::permissions("stderr.txt", fs::perms::all);
+        c.make();
+        EXPECT_EQ(child::RunUnprivileged([] {
+                      if (std::freopen("stderr.txt", "w", stderr) == nullptr) return 1;
+                      WarnIfSavesCannotBeWritten();
+                      return 0;
+                  }),
+                  0)
+            << c.what;
+        EXPECT_EQ(ReadBytes("stderr.txt"), c.warning) << c.what;
+    }
+    fs::permissions(".", fs::perms::all);
+}
+
 TEST_F(SavedGames, RestoreFromASaveFileThatCannotBeReadTellsTheCallerAndTheGameGoesOn) {
     RemoteCaller();
     testing::internal::CaptureStderr();

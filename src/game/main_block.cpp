@@ -15,6 +15,7 @@
 void GameMain() {
     InstallTerminationHandler();
     if (ShareInstalled()) RecordOpenMode = 66;
+    WarnIfSavesCannotBeWritten();
     DoorStart("Vexal.ctl");
     DoorState.ProgramName = "Vexal v1.1";
     CallerInfo.StatusLine = true;

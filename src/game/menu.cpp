@@ -4,9 +4,9 @@
 
 #include "config/caller_info.h"
 #include "console/text_utils.h"
-#include "door/caller_notes.h"
 #include "door/door_colours.h"
 #include "door/door_input.h"
+#include "door/caller_notes.h"
 #include "door/door_output.h"
 #include "door/door_state.h"
 #include "game/board_display.h"
@@ -125,11 +125,11 @@ void MenuLoop() {
                 DrawMenuScreen();
                 break;
             case '2':
-                if (FileExists("VEXAL.SAV") && RestoreGame()) {
+                if (!FileExists("VEXAL.SAV")) {
+                    SayNoSavedGame();
+                } else if (RestoreGame()) {
                     PlayLoop();
                     DrawMenuScreen();
-                } else {
-                    DoorShowNote("You have no saved game.");
                 }
                 break;
             case '3':

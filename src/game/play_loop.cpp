@@ -44,8 +44,7 @@ void PlayLoop() {
         if (GameState.LastKey == '1') ListAcross();
         if (GameState.LastKey == '2') ListDown();
         if (GameState.LastKey == '3') {
-            SaveGame();
-            DoorShowNote("Your game has been saved.");
+            if (SaveGame()) DoorShowNote("Your game has been saved.");
         }
         const std::size_t count = GameState.Labels.size();
         for (std::size_t i = 0; i < count; ++i) {

@@ -1,9 +1,8 @@
 #include "termination/error_log.h"
 
-#include <cstdio>
-
 #include "platform/clock/systime.h"
 #include "platform/dos/exit.h"
+#include "platform/screen/view.h"
 
 namespace {
 
@@ -14,23 +13,17 @@ constexpr int OpenAttempts = 15;
 void TellLogFailed() {
     const dos::FileFailure& f = dos::LastFileFailure();
     const std::string path = f.path.empty() ? LogName : f.path;
-    std::fprintf(stderr, "vexal: cannot write the error log %s: %s\n", path.c_str(),
-                 f.reason.empty() ? "it is not open" : f.reason.c_str());
-    std::fflush(stderr);
+    view::WriteStandardError("vexal: cannot write the error log " + path + ": " +
+                             (f.reason.empty() ? std::string("it is not open") : f.reason));
 }
 
-// The open that append and create share: the existence test first, as the log was always
-// opened, then an open that creates the file without emptying it, so that two nodes failing at
-// the same moment keep both entries.
+// One open that appends to the log and creates it when it is not there, never emptying it: two
+// nodes failing at the same moment keep both entries, and neither can find the log missing and
+// then, once the other has made it, give up on it. A few immediate attempts while another node
+// holds it.
 bool OpenLog(dos::TextFile& log) {
-    if (dos::FindFile(LogName)) {
-        for (int i = 0; i < OpenAttempts; ++i)
-            if (dos::OpenTextAppend(log, LogName) == 0) return true;
-    }
-    if (!dos::FindFile(LogName)) {
-        for (int i = 0; i < OpenAttempts; ++i)
-            if (dos::CreateTextForAppend(log, LogName) == 0) return true;
-    }
+    for (int i = 0; i < OpenAttempts; ++i)
+        if (dos::CreateTextForAppend(log, LogName) == 0) return true;
     return false;
 }
 
@@ -64,18 +57,23 @@ void EndLogEntry(dos::TextFile& log) {
     CheckLog(dos::CloseText(log));
 }
 
-void LogStartupProblem(std::string_view message, std::string_view where) {
+void LogIncident(const std::vector<std::string>& lines) {
     dos::TextFile log;
     if (!OpenLog(log)) {
         TellLogFailed();
         return;
     }
-    // The start-up still ends with its own status, so a failed write is only told.
-    const std::string lines[] = {" ", Generated, "Date : " + LogDate(), "Start-up problem", std::string(message),
-                                 std::string(where)};
+    // The run goes on (or ends with its own status) whatever happens here, so a failed write is
+    // only told.
+    std::vector<std::string> entry = {" ", Generated, "Date : " + LogDate()};
+    entry.insert(entry.end(), lines.begin(), lines.end());
     std::uint16_t e = 0;
-    for (const std::string& line : lines)
+    for (const std::string& line : entry)
         if (e == 0) e = dos::WriteTextLine(log, line);
     if (std::uint16_t closed = dos::CloseText(log); e == 0) e = closed;
     if (e != 0) TellLogFailed();
+}
+
+void LogStartupProblem(std::string_view message, std::string_view where) {
+    LogIncident({"Start-up problem", std::string(message), std::string(where)});
 }

@@ -21,6 +21,10 @@ void BeginLogEntry(dos::TextFile& log);
 void LogLine(dos::TextFile& log, std::string_view line);
 void EndLogEntry(dos::TextFile& log);
 
+// An entry of its own for a problem the run goes on after (or ends normally after): the date and
+// these lines. A log that cannot be written is told on standard error, and the run goes on.
+void LogIncident(const std::vector<std::string>& lines);
+
 // A start-up problem as an entry of its own: the date, "Start-up problem", the message and the
 // file or line involved. The start-up goes on to its end whatever happens to the log; a log
 // that cannot be written is told on standard error.

@@ -209,6 +209,29 @@ std::uint16_t WriteRecord(RecordFile& f, const void* record) {
     return 0;
 }
 
+std::uint16_t ReadRecordBlock(RecordFile& f, std::int32_t index, std::int32_t count, std::string& bytes) {
+    bytes.clear();
+    if (f.fd < 0) return FileNotOpen;
+    if (!f.canRead) return FileNotOpenForInput;
+    if (index < 0 || count <= 0) return 0;
+    const std::int64_t start = static_cast<std::int64_t>(index) * f.recordSize;
+    const std::int64_t inFile = std::max<std::int64_t>(0, (f.size - start) / f.recordSize);
+    bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(count, inFile) * f.recordSize));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t r = pread(f.fd, bytes.data() + got, bytes.size() - got, start + static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            bytes.clear();
+            return Failed(DiskReadError, f.path, errno);
+        }
+        if (r == 0) break;  // the file shrank since its size was read: what is there is kept
+        got += static_cast<std::size_t>(r);
+    }
+    bytes.resize(got - got % f.recordSize);
+    return 0;
+}
+
 std::uint16_t SeekRecord(RecordFile& f, std::int32_t index) {
     if (f.fd < 0) return FileNotOpen;
     if (index < 0) return DiskReadError;
@@ -243,14 +266,14 @@ std::uint16_t CloseRecordFile(RecordFile& f) {
     return r == 0 ? 0 : Failed(DiskWriteError, path, err);
 }
 
-std::uint16_t LockRecordFile(RecordFile& f, bool exclusive, std::uint32_t timeoutMs) {
+std::uint16_t LockRecordFile(RecordFile& f, bool exclusive, std::uint32_t timeoutMs, LockService service) {
     if (f.fd < 0) return FileNotOpen;
     struct flock lk {};
     lk.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
     lk.l_whence = SEEK_SET;
     lk.l_start = 0;
     lk.l_len = 0;  // the whole file, however far it grows
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         // Open-file-description locks: each open of the file holds its own lock, so two nodes
         // in one process (tests) exclude each other as two processes do.
@@ -261,9 +284,22 @@ std::uint16_t LockRecordFile(RecordFile& f, bool exclusive, std::uint32_t timeou
             f.readAhead.clear();
             return 0;
         }
-        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return LockViolation;
-        if (std::chrono::steady_clock::now() >= deadline) return LockViolation;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        switch (errno) {
+            case EAGAIN:
+            case EACCES:
+            case EINTR:
+                break;  // held by another: wait
+            case ENOLCK:
+            case EINVAL:
+            case EOPNOTSUPP:
+            case ENOSYS:
+                return Failed(InvalidFunction, f.path, errno);  // a network or FUSE file system without locks
+            default:
+                return Failed(LockViolation, f.path, errno);
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return Failed(LockViolation, f.path, EAGAIN);
+        if (service != nullptr) service();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
@@ -387,6 +423,26 @@ bool FindFile(std::string_view name) {
     std::string path = HostPath(name);
     struct stat st {};
     return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::uint16_t CheckWritable(std::string_view name) {
+    const std::string path = HostPath(name);
+    if (path.empty()) return FileNotFound;
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+        int fd = -1;
+        std::string opened;
+        if (std::uint16_t e = OpenHost(name, O_WRONLY, fd, opened)) return e;
+        close(fd);
+        return 0;
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    // The effective user decides, as it does for the create itself; a read-only mount is
+    // refused here too.
+    if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return 0;
+    const int err = errno;
+    return Failed(OpenError(path, err), path, err);
 }
 
 const FileFailure& LastFileFailure() { return lastFailure; }

@@ -20,6 +20,7 @@
 
 namespace dos {
 
+inline constexpr std::uint16_t InvalidFunction = 1;  // a lock on a file system that has none
 inline constexpr std::uint16_t FileNotFound = 2;
 inline constexpr std::uint16_t PathNotFound = 3;
 inline constexpr std::uint16_t TooManyOpenFiles = 4;
@@ -56,6 +57,10 @@ std::uint16_t CreateRecordFile(RecordFile& f, std::string_view name, std::uint16
 std::uint16_t CreateNewRecordFile(RecordFile& f, std::string_view name, std::uint16_t recordSize);
 // Reads one whole record; a short or missing record is DiskReadError.
 std::uint16_t ReadRecord(RecordFile& f, void* record);
+// Reads up to count whole records from record index on, in a few large reads, into bytes (which
+// then holds the whole records read: fewer at the end of the file, none beyond it). The file's
+// position does not move.
+std::uint16_t ReadRecordBlock(RecordFile& f, std::int32_t index, std::int32_t count, std::string& bytes);
 std::uint16_t WriteRecord(RecordFile& f, const void* record);
 std::uint16_t SeekRecord(RecordFile& f, std::int32_t index);
 std::uint16_t RecordPosition(RecordFile& f, std::int32_t& index);
@@ -64,8 +69,12 @@ std::uint16_t RecordCount(RecordFile& f, std::int32_t& count);  // whole records
 std::uint16_t RecordEof(RecordFile& f, bool& eof);
 std::uint16_t CloseRecordFile(RecordFile& f);
 // A lock on the whole file, shared between processes (the DOS record lock). Waits up to
-// timeoutMs for another holder; LockViolation when it was not granted in time.
-std::uint16_t LockRecordFile(RecordFile& f, bool exclusive, std::uint32_t timeoutMs);
+// timeoutMs for another holder, trying again every millisecond; LockViolation when it was not
+// granted in time, InvalidFunction when the file system offers no locks. A program that must go
+// on servicing something while it waits passes service, which runs between the attempts. Once
+// granted, the file's size is read again: another holder may have changed the file meanwhile.
+using LockService = void (*)();
+std::uint16_t LockRecordFile(RecordFile& f, bool exclusive, std::uint32_t timeoutMs, LockService service = nullptr);
 std::uint16_t UnlockRecordFile(RecordFile& f);
 
 struct TextFile {
@@ -108,5 +117,9 @@ struct FileFailure {
 };
 const FileFailure& LastFileFailure();
 void ClearFileFailure();
+
+// Whether the program could write the file: an existing one is opened for writing (and closed at
+// once, unchanged), for a missing one its directory must let the program create it.
+std::uint16_t CheckWritable(std::string_view name);
 
 }  // namespace dos

@@ -4,6 +4,8 @@
 // the caller is on standard input and output (then the screen stays headless).
 #pragma once
 
+#include <string_view>
+
 namespace view {
 
 // Starts drawing on the terminal of standard input and output when both are terminals, else on
@@ -32,6 +34,10 @@ void Refresh();
 // error report stay visible after the program has ended. Local keys end here.
 // Runs once; the end hook runs it if nobody did. Headless, it prints nothing at all.
 void HandBack();
+
+// A line for the sysop on standard error. While the view draws on the terminal that standard
+// error writes to, the line would tear the picture: it is held, and printed after the hand-back.
+void WriteStandardError(std::string_view line);
 
 void Reset();  // tests: no view
 

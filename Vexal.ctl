@@ -8,10 +8,12 @@
 ;
 ; One setting a line: a keyword, then its value after one or more spaces. Keywords and
 ; word values may be written in any case. A line whose first or second character is a
-; semicolon is a comment; a semicolon further on is part of the value. Lines must end in
-; CR LF, as in this file: an editor that saves bare line feeds turns the whole file into
-; one long line. Unknown keywords are ignored; when a keyword comes twice the later line
-; wins. Every setting below except BBSTYPE is commented out and shows its default.
+; semicolon is a comment; a semicolon further on is part of the value. Lines may end in
+; CR LF or in a line feed alone, as Linux editors save them. Unknown keywords are ignored;
+; when a keyword comes twice the later line wins. Standard error names, with its line
+; number, every line whose keyword is unknown or whose value cannot be used as written.
+; Every setting below except BBSTYPE, CALLERNOTES and INACTIVITY is commented out and
+; shows its default.
 ;
 ; ---- Names -------------------------------------------------------------------------
 ;
@@ -54,6 +56,9 @@ BBSTYPE LOCAL
 ;                    packages start a door (the sysop's screen then stays dark)
 ;   SOCKET n         a connected telnet socket the BBS left open on descriptor n
 ;   TCP host:port    the door connects to host:port and finds the caller there
+;   A device path may be followed by CRTSCTS to use RTS/CTS hardware flow control for the
+;   run, or -CRTSCTS to use none; without either the device keeps what the sysop set on it
+;   (stty crtscts). The device's settings are put back as found when the door ends.
 ; Without a COMn line COM1 to COM4 are /dev/ttyS0 to /dev/ttyS3. With BBSTYPE DOOR32 the
 ; connection named in DOOR32.SYS is used and no COMn line is needed.
 ;COM1 STDIO
@@ -76,9 +81,11 @@ BBSTYPE LOCAL
 ;
 ; FOSSIL, XFOSSIL, DIGI: drive the port through a resident FOSSIL driver (XFOSSIL: one
 ; the BBS has already set up, which the door leaves as it is) or a DigiBoard driver
-; instead of the door's own serial driver. Linux has neither kind of driver: leave these
-; out, or the door ends at once with "Fossil was not initialized properly!" or
-; "DigiDriver was not initialized properly!".
+; instead of the door's own serial driver. Linux has neither kind of driver, so the door
+; loads stand-ins of its own that drive the same COMn lines; the game plays the same
+; either way. Only when the line cannot be opened does the door end, with "Fossil was
+; not initialized properly!" or "DigiDriver was not initialized properly!" and the
+; reason below it.
 ;FOSSIL
 ;XFOSSIL
 ;DIGI
@@ -87,11 +94,31 @@ BBSTYPE LOCAL
 ; when the BBS already converts for UTF-8 callers, or they would be converted twice.
 ;UTF8
 ;
+; ---- What the caller sees and hears --------------------------------------------------
+;
+; CALLERNOTES: a short note for the caller on the prompt row when a key did something the
+; screen would not otherwise show: a wrong answer, a saved game, no saved game to resume,
+; a finished puzzle, and the time being up. The next key wipes it. Without this line the
+; door shows none of them (the default); this file turns them on.
+CALLERNOTES
+;
+; NOMUSIC: callers on SyncTERM and the other terminals that play "ANSI music" (the door
+; finds out by asking the terminal) hear the game's tunes; other callers never get them.
+; NOMUSIC turns the music off for everyone. The tunes on this machine's speaker stay.
+;NOMUSIC
+;
 ; ---- Time -----------------------------------------------------------------------------
 ;
 ; MAXTIME: the most minutes a caller may play in one call, whatever the drop file allows.
 ; The local logon and a maintenance run allow 120.
 ;MAXTIME 999
+;
+; INACTIVITY: the minutes a remote caller may go without pressing a key. A minute before
+; (half-way, for 1) the caller is warned on the bottom row; then the door returns the
+; caller to the BBS as when the time is used up. Without this line there is no limit, and
+; a caller who walks away holds the node for the whole time allowed. Local runs are not
+; watched.
+INACTIVITY 5
 ;
 ; ---- The sysop's screen --------------------------------------------------------------
 ;

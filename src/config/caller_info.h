@@ -82,6 +82,16 @@ struct CallerInfoRecord {
     InheritedLine Door32Line = InheritedLine::None;
     std::int32_t Door32Handle = -1;
     bool Utf8Caller = false;
+    // CallerNotes: a short note on the prompt row for what a key did (keyword CALLERNOTES).
+    // NoMusic: no tunes for a terminal that plays ANSI music (keyword NOMUSIC).
+    bool CallerNotes = false;
+    bool NoMusic = false;
+    // INACTIVITY: minutes without a key from the caller before the run ends; 0 is no limit.
+    std::uint16_t InactivityMinutes = 0;
+    // /T: the caller's line as a TCP connection the door makes ("TCP 127.0.0.1:5000 RAW"), for a
+    // BBS that waits for its door on a port it names on the command line; it stands behind the
+    // caller's COM port whatever the control file or the drop file say. Empty without /T.
+    Text CallerTcp;
 };
 
 extern CallerInfoRecord CallerInfo;

@@ -9,6 +9,22 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// /T[host:]port[,RAW] as the line text of a TCP connection: the host is the loopback when only a
+// port is given, and the line speaks telnet unless RAW follows (a space works as well as a comma).
+Text TcpLine(std::string_view value) {
+    bool raw = false;
+    if (value.size() >= 4 && value.substr(value.size() - 3) == "RAW" &&
+        (value[value.size() - 4] == ',' || value[value.size() - 4] == ' ')) {
+        raw = true;
+        value.remove_suffix(4);
+    }
+    Text line("TCP ");
+    if (value.find(':') == std::string_view::npos) line += "127.0.0.1:";
+    line += value;
+    if (raw) line += " RAW";
+    return line;
+}
+
 void ApplySwitch(char letter, const Text& value) {
     switch (letter) {
         case 'B':
@@ -41,6 +57,9 @@ void ApplySwitch(char letter, const Text& value) {
         case 'R':
             CallerInfo.ForceRip = true;
             break;
+        case 'T':
+            if (!value.empty()) CallerInfo.CallerTcp = TcpLine(value);
+            break;
         case 'V':
             CallerInfo.LocalScreenOff = true;
             break;
@@ -57,6 +76,7 @@ void ApplySwitch(char letter, const Text& value) {
 void ParseCommandLine() {
     CommandStartMode = StartMode::Normal;
     CallerInfo.DropFilePath = "";
+    CallerInfo.CallerTcp = "";
     ControlFileSuffix = "";
     for (int i = 1; i <= dos::ParamCount(); ++i) {
         Text arg = UpperCase(dos::ParamStr(i));

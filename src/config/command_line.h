@@ -1,4 +1,4 @@
-// The command-line switches: /B /C /F /H /L /M /N /P /R /V /W.
+// The command-line switches: /B /C /F /H /L /M /N /P /R /T /V /W.
 #pragma once
 
 #include <string_view>
@@ -6,7 +6,7 @@
 #include "platform/dos/counted_text.h"
 
 // Reads the program's arguments into CommandStartMode, ControlFileSuffix and the caller record
-// (DropFilePath, LockBaud, ComPort, Node, ForceRip, LocalScreenOff, KeepNetworkDos).
+// (DropFilePath, LockBaud, ComPort, Node, ForceRip, LocalScreenOff, KeepNetworkDos, CallerTcp).
 void ParseCommandLine();
 
 // The control-file name with ControlFileSuffix put between its base name and its extension:

@@ -1,5 +1,8 @@
 #include "config/control_file.h"
 
+#include <cstdio>
+#include <string>
+
 #include "config/caller_info.h"
 #include "config/command_line.h"
 #include "config/startup_error.h"
@@ -41,8 +44,58 @@ constexpr KindWord KindWords[] = {
     {"TRIBBS", BbsType::TriBbs},     {"DOOR32", BbsType::Door32},
 };
 
-std::uint8_t Low8(std::string_view text) { return static_cast<std::uint8_t>(TextToNumber(text).value); }
-std::uint16_t Low16(std::string_view text) { return static_cast<std::uint16_t>(TextToNumber(text).value); }
+// The line being read, so that what cannot be used is named where the sysop can find it.
+struct LinePlace {
+    std::string file;  // the host path, wherever the name was found
+    int number = 0;
+};
+LinePlace place;
+
+std::string Printable(std::string_view text) {
+    std::string s(text);
+    for (char& ch : s)
+        if (static_cast<unsigned char>(ch) < 32 || ch == 127) ch = '?';
+    return s;
+}
+
+std::string WhereNow() { return place.file + " line " + std::to_string(place.number); }
+
+// What is wrong with the line being read, naming the file, the line and the keyword.
+std::string Noted(std::string_view keyword, const std::string& problem) {
+    return WhereNow() + ": " + Printable(keyword) + ": " + problem;
+}
+
+// The sysop's note on standard error; what the line does is not changed by it.
+void Note(std::string_view keyword, const std::string& problem) {
+    std::fprintf(stderr, "vexal: %s\n", Noted(keyword, problem).c_str());
+    std::fflush(stderr);
+}
+
+// A number for a field of `bits` bits: one that does not convert gives 0, and only the low bits
+// are kept; both are noted. `shown` is the value as the sysop wrote it, `what` names it when the
+// keyword takes more than one.
+std::int32_t Number(std::string_view keyword, std::string_view text, std::string_view shown, int bits,
+                    const std::string& what = "") {
+    NumberResult n = TextToNumber(text);
+    std::int32_t kept = n.value;
+    if (bits == 8) kept = static_cast<std::uint8_t>(n.value);
+    if (bits == 16) kept = static_cast<std::uint16_t>(n.value);
+    const std::string named = what.empty() ? "" : what + " ";
+    if (shown.empty())
+        Note(keyword, "no " + (what.empty() ? std::string("value") : what) + ", so 0 is used");
+    else if (!n.ok)
+        Note(keyword, named + "\"" + Printable(shown) + "\" is not a number, so 0 is used");
+    else if (kept != n.value)
+        Note(keyword, named + std::string(shown) + " does not fit, so " + std::to_string(kept) + " is used");
+    return kept;
+}
+
+std::uint8_t Low8(const ControlLine& l) {
+    return static_cast<std::uint8_t>(Number(l.keyword, l.value1, l.value1, 8));
+}
+std::uint16_t Low16(const ControlLine& l) {
+    return static_cast<std::uint16_t>(Number(l.keyword, l.value1, l.value1, 16));
+}
 
 void SetDefaults() {
     CallerInfoRecord& c = CallerInfo;
@@ -64,6 +117,9 @@ void SetDefaults() {
     c.KeepNetworkDos = false;
     c.ComLine = {};
     c.Utf8Caller = false;
+    c.CallerNotes = false;
+    c.NoMusic = false;
+    c.InactivityMinutes = 0;
 }
 
 // Acts on one line; false when its value is not one the keyword allows.
@@ -96,18 +152,18 @@ bool ApplyLine(const ControlLine& l, std::string_view line) {
         c.UseFossil = true;
         c.ExtendedFossil = true;
     } else if (kw == "LOCKBAUD") {
-        c.LockBaud = TextToNumber(l.value1).value;
+        c.LockBaud = Number(kw, l.value1, l.value1, 32);
     } else if (kw.size() == 5 && kw.substr(0, 4) == "PORT" && kw[4] >= '1' && kw[4] <= '4') {
         // The address is written in hexadecimal without a prefix.
         std::size_t n = static_cast<std::size_t>(kw[4] - '1');
-        c.PortBase[n] = Low16(Text("$") + l.value1.view());
-        c.PortIrq[n] = Low8(l.value2);
+        c.PortBase[n] = static_cast<std::uint16_t>(Number(kw, Text("$") + l.value1.view(), l.value1, 16, "address"));
+        c.PortIrq[n] = static_cast<std::uint8_t>(Number(kw, l.value2, l.value2, 8, "IRQ"));
     } else if (kw == "STATFORE") {
-        c.StatusForeground = Low8(l.value1);
+        c.StatusForeground = Low8(l);
     } else if (kw == "STATBACK") {
-        c.StatusBackground = Low8(l.value1);
+        c.StatusBackground = Low8(l);
     } else if (kw == "MAXTIME") {
-        c.MaxTime = Low16(l.value1);
+        c.MaxTime = Low16(l);
     } else if (kw == "COLOR") {
         c.LocalColor = true;
     } else if (kw == "MONO") {
@@ -115,7 +171,7 @@ bool ApplyLine(const ControlLine& l, std::string_view line) {
     } else if (kw == "COLOR1") {
         c.ColorOne = true;
     } else if (kw == "COMPORT") {
-        c.ComPort = Low8(l.value1);
+        c.ComPort = Low8(l);
     } else if (kw == "PAUSECODE") {
         c.PauseCode = l.rest;
     } else if (kw.size() == 4 && kw.substr(0, 3) == "COM" && kw[3] >= '1' && kw[3] <= '4') {
@@ -123,8 +179,16 @@ bool ApplyLine(const ControlLine& l, std::string_view line) {
         c.ComLine[static_cast<std::size_t>(kw[3] - '1')] = RestOfLine(line);
     } else if (kw == "UTF8") {
         c.Utf8Caller = true;
+    } else if (kw == "CALLERNOTES") {
+        c.CallerNotes = true;
+    } else if (kw == "NOMUSIC") {
+        c.NoMusic = true;
+    } else if (kw == "INACTIVITY") {
+        c.InactivityMinutes = Low16(l);
+    } else {
+        Note(kw, "not a keyword, so the line is ignored");
     }
-    return true;  // any other keyword is ignored
+    return true;
 }
 
 }  // namespace
@@ -152,17 +216,25 @@ void ReadControlFile(std::string_view name) {
     Text fileName = ApplyControlFileSuffix(name);
 
     dos::TextFile file;
-    if (dos::OpenTextRead(file, fileName) != 0 && dos::OpenTextRead(file, "pivlan.ctl") != 0)
-        FatalStartupError((Text("Configuration file, ") + fileName.view() + ", is missing!").view());
+    if (dos::OpenTextRead(file, fileName) != 0) {
+        const std::string firstTried = FailedFileText();
+        if (dos::OpenTextRead(file, "pivlan.ctl") != 0)
+            FatalStartupError((Text("Configuration file, ") + fileName.view() + ", is missing!").view(),
+                              firstTried + "; " + FailedFileText());
+    }
 
+    place = LinePlace{file.path, 0};
     while (!dos::TextEof(file)) {
         Text line;
         dos::CheckIo(dos::ReadTextLine(file, line));
+        ++place.number;
         ControlLine l = SplitControlLine(line);
         if (l.wordCount == 0) continue;
         if (!ApplyLine(l, line)) {
             dos::CloseText(file);
-            FatalStartupError("Invalid parameter");
+            const std::string problem =
+                l.value1.empty() ? std::string("no value") : "\"" + Printable(l.value1) + "\" is not a value it takes";
+            FatalStartupError("Invalid parameter", Noted(l.keyword, problem));
         }
     }
     dos::CheckIo(dos::CloseText(file));

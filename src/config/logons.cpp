@@ -6,6 +6,7 @@
 #include "config/text_to_number.h"
 #include "config/upper_case.h"
 #include "platform/dos/args.h"
+#include "platform/dos/exit.h"
 #include "platform/screen/crt.h"
 #include "platform/screen/keyboard.h"
 
@@ -20,7 +21,12 @@ constexpr char Enter = 13;
 Text ReadLocalLine() {
     Text line;
     for (;;) {
-        auto key = static_cast<char>(keyboard::ReadKey());
+        const int next = keyboard::ReadKeyUnlessGone();
+        if (next < 0) {
+            if (LocalKeyboardGone != nullptr) LocalKeyboardGone();
+            dos::Halt(0);
+        }
+        auto key = static_cast<char>(next);
         if (key == Enter) break;
         if (key == 0) {
             keyboard::ReadKey();  // the scan code of an extended key
@@ -48,6 +54,8 @@ void ShowLogonBox() {
 }
 
 }  // namespace
+
+void (*LocalKeyboardGone)() = nullptr;
 
 void LocalLogon() {
     CallerInfoRecord& c = CallerInfo;

@@ -5,8 +5,10 @@
 
 #include "platform/clock/systime.h"
 #include "platform/dos/exit.h"
+#include "platform/dos/files.h"
 #include "platform/screen/crt.h"
 #include "platform/screen/view.h"
+#include "termination/error_log.h"
 
 void ShowStartupError(std::string_view message) {
     std::string line = "ERROR: ";
@@ -23,7 +25,15 @@ void ShowStartupError(std::string_view message) {
     systime::Delay(2000);
 }
 
-void FatalStartupError(std::string_view message) {
+void FatalStartupError(std::string_view message, std::string_view where) {
+    std::fprintf(stderr, "vexal: %.*s\n", static_cast<int>(where.size()), where.data());
+    std::fflush(stderr);
     ShowStartupError(message);
+    LogStartupProblem(message, where);
     dos::Halt(0);
+}
+
+std::string FailedFileText() {
+    const dos::FileFailure& f = dos::LastFileFailure();
+    return f.path + ": " + f.reason;
 }

@@ -70,7 +70,8 @@ void DoorWriteAt(std::uint8_t col, std::uint8_t row, std::string_view text) {
 }
 
 void DoorClearScreen() {
-    if (!CallerInfo.LocalMode) SendToPort("\x1b[2J");
+    // ANSI-BBS terminals home the cursor on a clear, xterm-style ones leave it where it was.
+    if (!CallerInfo.LocalMode) SendToPort("\x1b[2J\x1b[H");
     if (CallerInfo.LocalScreenOff) {
         LocalSetForeground(CallerInfo.StatusForeground);
         LocalSetBackground(CallerInfo.StatusBackground);

@@ -1,14 +1,18 @@
 #include "door/door_start.h"
 
+#include <string>
+
 #include "config/caller_info.h"
 #include "config/control_file.h"
 #include "config/drop_file.h"
+#include "config/upper_case.h"
 #include "console/cursor.h"
 #include "console/text_utils.h"
 #include "door/door_colours.h"
 #include "door/door_output.h"
 #include "door/door_state.h"
 #include "door/door_time.h"
+#include "door/inactivity.h"
 #include "door/local_view.h"
 #include "door/multitasker.h"
 #include "door/output_wait.h"
@@ -16,11 +20,13 @@
 #include "platform/clock/systime.h"
 #include "platform/dos/exit.h"
 #include "platform/line/line.h"
+#include "platform/pc/bus.h"
 #include "platform/pc/digiboard.h"
 #include "platform/pc/fossil.h"
 #include "platform/pc/interrupts.h"
 #include "platform/screen/crt.h"
 #include "serial/port_layer.h"
+#include "termination/error_log.h"
 
 namespace {
 
@@ -38,6 +44,12 @@ void StartFailed() {
     } else if (CallerInfo.UseDigi) {
         crt::WriteLn("DigiDriver was not initialized properly!");
     }
+    // The host's own words say what the sysop has to mend (the device and the error).
+    std::string reason = pc::LastLineFailure();
+    if (reason.empty()) reason = "COM" + std::to_string(CallerInfo.ComPort) + " could not be opened";
+    reason[0] = UpperChar(reason[0]);
+    crt::WriteLn(reason);
+    LogStartupProblem("The caller's line could not be opened", reason);
     systime::Delay(3000);
     dos::Halt(0);
 }
@@ -115,6 +127,7 @@ void DoorStart(std::string_view controlFileName) {
     StartLocalViewBeforeDropFile();
 
     StartDoorClock();
+    LocalKeyboardGone = CarrierLost;
     ReadDropFile();
     AssignCallerLines();
     StartLocalViewAfterDropFile();
@@ -139,6 +152,7 @@ void DoorStart(std::string_view controlFileName) {
     CallerInfo.LastName = UpperText(CallerInfo.LastName);
     if (!CallerInfo.KeepNetworkDos && MultitaskerKind == 5) MultitaskerKind = 6;
     ReportMultitasker(driverIdent);
+    InactivityKey();  // the caller's first quiet minutes count from here
 }
 
 void DoorExitHandler() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "door/key_sequences.h"
 #include "platform/dos/counted_text.h"
 
 struct DoorStateRecord {
@@ -20,6 +21,9 @@ struct DoorStateRecord {
     bool LastKeyRemote = false;
     Text Stacked;
     std::int16_t IdleCount = 0;
+    KeyDecoderRecord CallerKeys;  // the caller's bytes on their way to becoming keys
+    std::uint8_t NoteLength = 0;  // the caller's note on the prompt row, 0 when none is shown
+    std::uint64_t LastKeyTime = 0;  // the millisecond clock when a key was last read (idle time)
 
     // Time limit.
     std::uint16_t StartHour = 0;
@@ -38,6 +42,11 @@ struct DoorStateRecord {
     std::uint16_t SavedVideoMode = 3;
     bool PortIsOpen = false;
     void (*PreviousExitHandler)() = nullptr;
+
+    // The inactivity limit (door/inactivity.h): the caller's last key on systime::Milliseconds(),
+    // and whether the warning is on the caller's screen.
+    std::uint64_t LastKeyMs = 0;
+    bool InactivityWarned = false;
 };
 
 extern DoorStateRecord DoorState;

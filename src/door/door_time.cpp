@@ -2,11 +2,14 @@
 
 #include "config/caller_info.h"
 #include "console/cursor.h"
+#include "door/caller_notes.h"
 #include "door/door_output.h"
 #include "door/door_state.h"
 #include "platform/clock/systime.h"
 #include "platform/dos/exit.h"
+#include "platform/dos/signals.h"
 #include "platform/screen/crt.h"
+#include "serial/port_layer.h"
 
 Elapsed ElapsedTime(std::int32_t h, std::int32_t m, std::int32_t s, std::int32_t h0, std::int32_t m0, std::int32_t s0) {
     if (h < h0) h += 24;  // only the hours are compared
@@ -44,6 +47,7 @@ bool TimeUsedUp(const Elapsed& elapsed) { return MinutesLeft(elapsed) < 1; }
 
 void EndForTime() {
     CursorNormal();
+    DoorShowNote("Your time is up. Goodbye!");
     DoorWriteLine();
     dos::Halt(0);
 }
@@ -52,4 +56,14 @@ void CarrierLost() {
     crt::WriteLn();
     crt::WriteLn("Carrier Dropped, returning to BBS.");
     dos::Halt(0);
+}
+
+void DoorSupervise() {
+    if (!CallerInfo.LocalMode) {
+        if (!PortCarrier()) CarrierLost();
+    } else if (signals::HangupSeen()) {
+        CarrierLost();
+    }
+    if (TimeUsedUp(ElapsedSinceStart())) EndForTime();
+    systime::Delay(0);
 }

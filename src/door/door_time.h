@@ -27,3 +27,7 @@ bool TimeUsedUp(const Elapsed& elapsed);
 [[noreturn]] void EndForTime();
 // The local message and the end of the run; does not return.
 [[noreturn]] void CarrierLost();
+// One pass of supervision for a wait that takes no keys (another node's lock on a shared file):
+// a lost carrier and the time used up end the run as they end the key wait, the line is
+// serviced, and a Ctrl-Break ends the run with status 255.
+void DoorSupervise();

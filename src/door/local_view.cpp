@@ -20,9 +20,11 @@ void StartTerminalView(bool orControllingTerminal = true) {
     if (!LocalViewHooks.startTerminal(orControllingTerminal)) LocalViewHooks.startHeadless();
 }
 
-// The host line of COM n as the sysop set it, or the door's own descriptor from DOOR32.SYS.
+// The host line of COM n: the connection /T names for the caller's port, the door's own
+// descriptor from DOOR32.SYS, or what the sysop set.
 std::string LineText(int com) {
     const CallerInfoRecord& c = CallerInfo;
+    if (!c.CallerTcp.empty() && com == c.ComPort) return c.CallerTcp.str();
     if (c.Door32Line != InheritedLine::None && com == c.ComPort) {
         if (c.Door32Handle == 0) return "STDIO";
         std::string handle = std::to_string(c.Door32Handle);

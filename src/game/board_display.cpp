@@ -4,6 +4,7 @@
 
 #include "door/door_colours.h"
 #include "door/door_output.h"
+#include "door/door_state.h"
 #include "game/game_state.h"
 #include "game/logo.h"
 #include "game/puzzle_files.h"
@@ -120,4 +121,11 @@ void PlaceAnswer(int k) {
         else
             row = static_cast<std::uint8_t>(row + 2);
     }
+}
+
+void RedrawGridRule(std::uint8_t row) {
+    const std::uint8_t fg = DoorState.CurFg;
+    DoorSetForeground(1);
+    DoorWriteAt(43, row, GridMiddle);
+    DoorSetForeground(fg);
 }

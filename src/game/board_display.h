@@ -11,3 +11,6 @@ void NumberGrid();
 void ListAcross();
 void ListDown();
 void PlaceAnswer(int k);  // k counts from 1
+// Draws again the grid's rule between two rows of cells (on an even screen row from 8 to 22),
+// in the grid's colour; the colour in force stays.
+void RedrawGridRule(std::uint8_t row);

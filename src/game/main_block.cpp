@@ -6,6 +6,7 @@
 #include "door/door_state.h"
 #include "game/game_state.h"
 #include "game/menu.h"
+#include "game/node_publish.h"
 #include "game/saved_games.h"
 #include "platform/dos/exit.h"
 #include "platform/dos/open_codes.h"
@@ -14,9 +15,11 @@
 void GameMain() {
     InstallTerminationHandler();
     if (ShareInstalled()) RecordOpenMode = 66;
+    WarnIfSavesCannotBeWritten();
     DoorStart("Vexal.ctl");
     DoorState.ProgramName = "Vexal v1.1";
     CallerInfo.StatusLine = true;
+    PublishNode();
     MenuLoop();
     DoorClearScreen();
     DoorWriteAt(28, 4, "Thank-you for playing Vexal!");

@@ -6,15 +6,16 @@
 #include "console/text_utils.h"
 #include "door/door_colours.h"
 #include "door/door_input.h"
+#include "door/caller_notes.h"
 #include "door/door_output.h"
 #include "door/door_state.h"
 #include "game/board_display.h"
 #include "game/game_state.h"
 #include "game/logo.h"
 #include "game/play_loop.h"
+#include "game/puzzle_files.h"
 #include "game/saved_games.h"
-#include "platform/clock/systime.h"
-#include "platform/speaker/speaker.h"
+#include "game/tunes.h"
 
 namespace {
 
@@ -36,11 +37,10 @@ constexpr Position Blocks[] = {
 
 std::string SelectionLine() { return "Current selectected puzzle : " + NumberToText(GameState.CurrentPuzzle).str(); }
 
-void Tone(std::uint16_t hz, std::uint32_t ms) {
-    speaker::Sound(hz);
-    systime::Delay(ms);
-    speaker::NoSound();
-    systime::Delay(ms);
+// A refusal on the prompt row, with the tune for a puzzle that is not there.
+void Refuse(const std::string& text) {
+    DoorWriteAt(4, 20, text);
+    PlayNoPuzzleTune();
 }
 
 }  // namespace
@@ -80,14 +80,15 @@ void ChoosePuzzle() {
     } while (GameState.PuzzleChoice < 1 || GameState.PuzzleChoice > 50);
 
     const Text number = NumberToText(GameState.PuzzleChoice);
-    if (FileExists("vexal" + number.str() + ".ix")) {
+    if (PuzzleAvailable(GameState.PuzzleChoice))
         GameState.CurrentPuzzle = GameState.PuzzleChoice;
-    } else {
-        DoorWriteAt(4, 20, "Selected puzzle " + number.str() + " does not seem to exist!   ");
-        Tone(1000, 250);
-        Tone(800, 250);
-        Tone(1000, 250);
-    }
+    else
+        Refuse("Selected puzzle " + number.str() + " does not seem to exist!   ");
+    DoorWriteAt(4, 20, SelectionLine() + std::string(21, ' '));
+}
+
+void SaySavedPuzzleMissing(int puzzle) {
+    Refuse("Saved puzzle " + std::to_string(puzzle) + " is not available!");
     DoorWriteAt(4, 20, SelectionLine() + std::string(21, ' '));
 }
 
@@ -98,7 +99,7 @@ void ShowAbout() {
     for (int i = 0; i < 3; ++i) DoorWriteLine(" ");
     DoorWriteLine("  First of all I'd like to welcome you to Vexal!  In my frantic search for ");
     DoorWriteLine("a decent door game to make, I came up with this! I thought about another ");
-    DoorWriteLine("card game, another Quillmoor Quest or Brassfang Traders type game, but naaaa. :) ");
+    DoorWriteLine("card game, another Quill Quest or Brassfang Traders type game, but naaaa. :) ");
     DoorWriteLine(" ");
     DoorWriteLine("* WANTED!  I need some more adult info for my adult Vexal! ");
     DoorWriteLine("    /  /  /  Press <ENTER>  \\  \\  \\");
@@ -112,6 +113,7 @@ void MenuLoop() {
     DrawMenuScreen();
     do {
         DoorReadKey(GameState.LastKey);
+        DoorWipeNote();
         if (GameState.LastKey >= 'a' && GameState.LastKey <= 'z') GameState.LastKey = static_cast<char>(GameState.LastKey - 32);
         switch (GameState.LastKey) {
             case '1':
@@ -123,7 +125,9 @@ void MenuLoop() {
                 DrawMenuScreen();
                 break;
             case '2':
-                if (FileExists("VEXAL.SAV") && RestoreGame()) {
+                if (!FileExists("VEXAL.SAV")) {
+                    SayNoSavedGame();
+                } else if (RestoreGame()) {
                     PlayLoop();
                     DrawMenuScreen();
                 }

@@ -4,4 +4,6 @@
 void DrawMenuScreen();
 void MenuLoop();
 void ChoosePuzzle();
+// On the menu's prompt row: the caller's saved puzzle is gone, and the menu stays.
+void SaySavedPuzzleMissing(int puzzle);
 void ShowAbout();

@@ -1,22 +1,36 @@
 #include "game/play_loop.h"
 
+#include <algorithm>
 #include <string>
 
 #include "config/caller_info.h"
 #include "console/text_utils.h"
+#include "door/caller_notes.h"
 #include "door/door_input.h"
 #include "door/door_output.h"
 #include "game/board_display.h"
 #include "game/game_state.h"
 #include "game/saved_games.h"
-#include "platform/clock/systime.h"
-#include "platform/speaker/speaker.h"
+#include "game/tunes.h"
 
 namespace {
 
-void Play(std::uint16_t hz, std::uint32_t ms) {
-    speaker::Sound(hz);
-    systime::Delay(ms);
+constexpr std::uint8_t PromptColumn = 3;
+constexpr std::uint8_t PromptRow = 22;
+constexpr int FieldLength = 9;
+constexpr std::size_t ListColumns = 40;  // columns 3 to 42; the grid begins at column 43
+
+// The prompt and its field are wiped whole. A long name pushes the field into the grid, whose
+// rule on this row is then drawn again.
+void WipeAnswerPrompt(std::size_t width) {
+    DoorWriteAt(PromptColumn, PromptRow, std::string(std::min(width, ListColumns), ' '));
+    if (width > ListColumns) RedrawGridRule(PromptRow);
+}
+
+bool PuzzleSolved() {
+    const auto first = GameState.Clues.begin();
+    const int count = std::clamp<int>(GameState.ClueCount, 0, static_cast<int>(GameState.Clues.size()));
+    return std::all_of(first, first + count, [](const ClueRecord& c) { return c.Solved != 0; });
 }
 
 }  // namespace
@@ -25,41 +39,43 @@ void PlayLoop() {
     GameState.LastKey = '!';
     do {
         DoorReadKey(GameState.LastKey);
+        DoorWipeNote();
         GameState.LastKey = LowerChar(GameState.LastKey);
         if (GameState.LastKey == '1') ListAcross();
         if (GameState.LastKey == '2') ListDown();
-        if (GameState.LastKey == '3') SaveGame();
+        if (GameState.LastKey == '3') {
+            if (SaveGame()) DoorShowNote("Your game has been saved.");
+        }
         const std::size_t count = GameState.Labels.size();
         for (std::size_t i = 0; i < count; ++i) {
             if (GameState.Labels[i] != GameState.LastKey) continue;
-            DoorWriteAt(3, 22, "Enter your answer " + CallerInfo.FirstName.str() + " : ");
-            DoorReadField(GameState.AnswerText, 9, true);
-            DoorWriteAt(3, 22, std::string(29, ' '));
-            CheckAnswer();
+            const std::string prompt = "Enter your answer " + CallerInfo.FirstName.str() + " : ";
+            DoorWriteAt(PromptColumn, PromptRow, prompt);
+            DoorReadField(GameState.AnswerText, FieldLength, true);
+            WipeAnswerPrompt(prompt.size() + FieldLength);
+            if (!CheckAnswer())
+                DoorShowNote("Sorry, that is not right.");
+            else if (PuzzleSolved())
+                DoorShowNote("Puzzle solved. Well done!");
         }
     } while (GameState.LastKey != '4');
     GameState.LastKey = '!';
 }
 
-void CheckAnswer() {
+bool CheckAnswer() {
     GameState.AnswerText = UpperText(GameState.AnswerText);
     const std::string_view key(&GameState.LastKey, 1);
     for (int k = 0; k < GameState.ClueCount; ++k) {
         ClueRecord& c = GameState.Clues[static_cast<std::size_t>(k)];
         if (c.Answer == GameState.AnswerText && c.Label == key) {
             c.Solved = 1;
-            Play(1500, 100);
-            Play(1000, 50);
-            Play(1500, 100);
-            Play(1000, 50);
-            speaker::NoSound();
+            PlayRightAnswerTune();
             PlaceAnswer(k + 1);
             GameState.LastKey = '!';
-            return;
+            return true;
         }
     }
-    Play(500, 100);
-    Play(300, 50);
-    speaker::NoSound();
+    PlayWrongAnswerTune();
     GameState.LastKey = '!';
+    return false;
 }

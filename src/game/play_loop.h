@@ -3,4 +3,5 @@
 #pragma once
 
 void PlayLoop();
-void CheckAnswer();
+// True when the answer solved a clue.
+bool CheckAnswer();

@@ -53,3 +53,15 @@ void ReadClues() {
     GameState.Labels.clear();
     for (std::size_t i = 0; i < k; ++i) GameState.Labels.append(GameState.Clues[i].Label);
 }
+
+bool PuzzleAvailable(int puzzle) {
+    const std::uint8_t access = dos::ReadAccessOf(RecordOpenMode);
+    dos::RecordFile grid, clues;
+    std::int32_t grids = 0;
+    const bool gridOk = dos::OpenRecordFile(grid, GridFileName(puzzle), GridRecordSize, access) == 0 &&
+                        dos::RecordCount(grid, grids) == 0 && grids > 0;
+    const bool cluesOk = dos::OpenRecordFile(clues, ClueFileName(puzzle), ClueRecordSize, access) == 0;
+    if (grid.fd >= 0) dos::CloseRecordFile(grid);
+    if (clues.fd >= 0) dos::CloseRecordFile(clues);
+    return gridOk && cluesOk;
+}

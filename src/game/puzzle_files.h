@@ -8,3 +8,7 @@ Text GridFileName(int puzzle);
 Text ClueFileName(int puzzle);
 void ReadGrid();
 void ReadClues();
+// Whether both files of the puzzle open for reading and the grid file holds a whole grid, so
+// that loading it will not end the run: a sysop may take puzzles away while callers have them
+// saved.
+bool PuzzleAvailable(int puzzle);

@@ -1,25 +1,36 @@
 #include "game/saved_games.h"
 
 #include <algorithm>
+#include <string>
 
 #include "config/caller_info.h"
 #include "console/text_utils.h"
+#include "door/caller_notes.h"
 #include "door/door_output.h"
+#include "door/door_time.h"
 #include "game/board_display.h"
 #include "game/game_state.h"
+#include "game/menu.h"
 #include "game/play_loop.h"
-#include "platform/dos/exit.h"
+#include "game/puzzle_files.h"
+#include "platform/clock/systime.h"
 #include "platform/dos/files.h"
 #include "platform/dos/open_codes.h"
+#include "platform/dos/path.h"
 #include "platform/pc/interrupts.h"
+#include "platform/screen/view.h"
+#include "termination/error_text.h"
+#include "termination/error_log.h"
 
 namespace {
 
 constexpr const char* SaveFileName = "VEXAL.SAV";
 constexpr int OpenAttempts = 1000;
-// A save reads the whole file and writes one record: another node's save or restore holds the
-// lock for milliseconds, so a few seconds is ample and a stuck node cannot hang this one.
+// The lock is held only to check one record and write one, a fraction of a millisecond, so a
+// few seconds is ample; a node that is stopped while it holds the lock cannot end this run.
 constexpr std::uint32_t LockWaitMs = 5000;
+// Records read at once while the file is searched.
+constexpr std::int32_t BlockRecords = 4096;
 
 void OpenForSharing() {
     if (ShareInstalled()) RecordOpenMode = 66;
@@ -31,9 +42,97 @@ void DoneSharing() {
 
 // Compares the stored name as it lies in the file: a length byte beyond the field (a damaged
 // record) matches no caller, and the record is left as it is.
-bool HoldsName(const SaveBytes& stored, const SaveRecord& mine) {
-    if (stored[0] != mine.PlayerName.len) return false;
-    return std::equal(stored.begin() + 1, stored.begin() + 1 + mine.PlayerName.len, mine.PlayerName.bytes.begin());
+bool HoldsName(const char* stored, const SaveRecord& mine) {
+    if (static_cast<std::uint8_t>(stored[0]) != mine.PlayerName.len) return false;
+    return std::equal(stored + 1, stored + 1 + mine.PlayerName.len, mine.PlayerName.bytes.begin());
+}
+
+// The first record from `from` on that holds the caller's name, or -1.
+std::uint16_t FindRecord(dos::RecordFile& f, const SaveRecord& mine, std::int32_t from, std::int32_t& at) {
+    at = -1;
+    std::string block;
+    for (std::int32_t index = from;; index += BlockRecords) {
+        if (std::uint16_t e = dos::ReadRecordBlock(f, index, BlockRecords, block)) return e;
+        for (std::size_t off = 0; off < block.size(); off += SaveRecordSize) {
+            if (HoldsName(block.data() + off, mine)) {
+                at = index + static_cast<std::int32_t>(off / SaveRecordSize);
+                return 0;
+            }
+        }
+        if (block.size() < static_cast<std::size_t>(BlockRecords) * SaveRecordSize) return 0;
+    }
+}
+
+// The file is searched before the lock is taken, so that nodes search at the same time and the
+// lock is held only for this check. Under the lock: the record found must still hold the
+// caller's name; when none was found, only the records added since need a look. A file that
+// was rewritten meanwhile (shorter than before, or the record moved) is searched again whole.
+std::uint16_t ConfirmRecord(dos::RecordFile& f, const SaveRecord& mine, std::int32_t searched, std::int32_t& at) {
+    std::int32_t now = 0;
+    if (std::uint16_t e = dos::RecordCount(f, now)) return e;
+    if (now >= searched) {
+        if (at < 0) return FindRecord(f, mine, searched, at);
+        std::string record;
+        if (std::uint16_t e = dos::ReadRecordBlock(f, at, 1, record)) return e;
+        if (record.size() == SaveRecordSize && HoldsName(record.data(), mine)) return 0;
+    }
+    return FindRecord(f, mine, 0, at);
+}
+
+std::string SaveFilePath() { return dos::FullHostPath(SaveFileName); }
+
+// Finds the caller's record with the lock that the operation needs. A file system without locks
+// lets the operation go on unlocked.
+std::uint16_t LockedFind(dos::RecordFile& f, const SaveRecord& mine, bool exclusive, std::int32_t& at) {
+    std::int32_t searched = 0;
+    if (std::uint16_t e = dos::RecordCount(f, searched)) return e;
+    if (std::uint16_t e = FindRecord(f, mine, 0, at)) return e;
+    const std::uint16_t locked = dos::LockRecordFile(f, exclusive, LockWaitMs, DoorSupervise);
+    if (locked == dos::InvalidFunction) {
+        view::WriteStandardError("vexal: warning: " + SaveFilePath() + " cannot be locked (" +
+                                 dos::LastFileFailure().reason + "): going on without the lock");
+    } else if (locked != 0) {
+        return locked;
+    }
+    return ConfirmRecord(f, mine, searched, at);
+}
+
+std::uint16_t WriteCallersRecord(dos::RecordFile& f, const SaveRecord& mine) {
+    std::int32_t at = -1;
+    if (std::uint16_t e = LockedFind(f, mine, true, at)) return e;
+    if (at < 0) {
+        if (std::uint16_t e = dos::RecordCount(f, at)) return e;  // a first save: at the end
+    }
+    const SaveBytes bytes = EncodeSave(mine);
+    if (std::uint16_t e = dos::SeekRecord(f, at)) return e;
+    return dos::WriteRecord(f, bytes.data());
+}
+
+// A note for the caller where the game's prompts go, shown for a moment.
+void Note(std::uint8_t col, std::uint8_t row, std::string_view text) {
+    DoorWriteAt(col, row, text);
+    systime::Delay(2000);
+    DoorWriteAt(col, row, std::string(text.size(), ' '));
+}
+
+// What a save or restore that failed tells the caller, the sysop and ERROR.LOG. Another node's
+// lock is only a wait that took too long: the caller may try again, and nothing is logged.
+void ReportFailure(std::uint16_t error, std::string_view what, std::uint8_t col, std::uint8_t row,
+                   std::string_view busyNote, std::string_view failedNote) {
+    const std::string caller = BuildCallerRecord().PlayerName.str();
+    if (error == dos::LockViolation) {
+        view::WriteStandardError("vexal: gave up after " + std::to_string(LockWaitMs / 1000) +
+                                 " seconds waiting for another node's lock on " + SaveFilePath() + ": " + caller +
+                                 "'s game was not " + std::string(what));
+        Note(col, row, busyNote);
+        return;
+    }
+    std::string reason = dos::LastFileFailure().reason;
+    if (reason.empty()) reason = ErrorText(error).str();
+    const std::string where = SaveFilePath() + ": " + reason + " (error " + std::to_string(error) + ")";
+    view::WriteStandardError("vexal: " + caller + "'s game could not be " + std::string(what) + ": " + where);
+    LogIncident({"Game not " + std::string(what) + " for " + caller, where});
+    Note(col, row, failedNote);
 }
 
 }  // namespace
@@ -53,7 +152,7 @@ SaveRecord BuildCallerRecord() {
     return r;
 }
 
-void SaveGame() {
+bool SaveGame() {
     SaveRecord mine = BuildCallerRecord();
     mine.PuzzleNumber = static_cast<std::uint8_t>(GameState.CurrentPuzzle & 0xFF);
     for (int i = 0; i < GameState.ClueCount && i < static_cast<int>(SaveFlagCount); ++i)
@@ -61,69 +160,61 @@ void SaveGame() {
 
     OpenForSharing();
     dos::RecordFile f;
-    bool open = false;
-    for (int failed = 0; failed < OpenAttempts && !open; ++failed) {
+    std::uint16_t error = 0;
+    for (int failed = 0; failed < OpenAttempts; ++failed) {
         // A node that finds no file creates a new one; if another node created it in the
         // meantime the creation fails and the next attempt opens that file.
-        std::uint16_t e = FileExists(SaveFileName) ? dos::OpenRecordFile(f, SaveFileName, SaveRecordSize, RecordOpenMode)
-                                                   : dos::CreateNewRecordFile(f, SaveFileName, SaveRecordSize);
-        open = e == 0;
+        error = FileExists(SaveFileName) ? dos::OpenRecordFile(f, SaveFileName, SaveRecordSize, RecordOpenMode)
+                                         : dos::CreateNewRecordFile(f, SaveFileName, SaveRecordSize);
+        if (error == 0) break;
     }
-    // The whole read-modify-write holds the file against other nodes, so two saves cannot
-    // append to the same place.
-    if (open) dos::CheckIo(dos::LockRecordFile(f, true, LockWaitMs));
-
-    const SaveBytes mineBytes = EncodeSave(mine);
-    bool written = false;
-    for (;;) {
-        bool eof = false;
-        dos::CheckIo(dos::RecordEof(f, eof));  // "file not open" when every attempt failed
-        if (eof) break;
-        SaveBytes bytes{};
-        dos::CheckIo(dos::ReadRecord(f, bytes.data()));
-        if (!written && HoldsName(bytes, mine)) {
-            std::int32_t at = 0;
-            dos::CheckIo(dos::RecordPosition(f, at));
-            dos::CheckIo(dos::SeekRecord(f, at - 1));
-            dos::CheckIo(dos::WriteRecord(f, mineBytes.data()));
-            written = true;  // the caller's name is now "*": no second record is overwritten
-        }
+    if (error == 0) {
+        error = WriteCallersRecord(f, mine);
+        const std::uint16_t closed = dos::CloseRecordFile(f);  // also lets go of the lock
+        if (error == 0) error = closed;
     }
-    if (!written) dos::CheckIo(dos::WriteRecord(f, mineBytes.data()));
-    dos::CheckIo(dos::CloseRecordFile(f));
     DoneSharing();
+    if (error == 0) return true;
+    ReportFailure(error, "saved", 3, 22, "Game not saved, try again!", "Your game could not be saved!");
+    return false;
 }
+
+void SayNoSavedGame() { DoorShowNote("You have no saved game."); }
 
 bool RestoreGame() {
     const SaveRecord mine = BuildCallerRecord();
     OpenForSharing();
     dos::RecordFile f;
-    std::uint16_t openError = 0;
+    std::uint16_t error = 0;
     for (int failed = 0; failed < OpenAttempts; ++failed) {
         // A restore only reads: a read-only save file can still be restored from.
-        openError = dos::OpenRecordFile(f, SaveFileName, SaveRecordSize, dos::ReadAccessOf(RecordOpenMode));
-        if (openError == 0) break;
+        error = dos::OpenRecordFile(f, SaveFileName, SaveRecordSize, dos::ReadAccessOf(RecordOpenMode));
+        if (error == 0) break;
     }
-    dos::CheckIo(openError);
-    dos::CheckIo(dos::LockRecordFile(f, false, LockWaitMs));
-
-    bool found = false;
-    SaveRecord saved;
-    for (;;) {
-        bool eof = false;
-        dos::CheckIo(dos::RecordEof(f, eof));
-        if (eof) break;
-        SaveBytes bytes{};
-        dos::CheckIo(dos::ReadRecord(f, bytes.data()));
-        if (HoldsName(bytes, mine)) {
-            saved = DecodeSave(bytes);
-            found = true;
-            break;
-        }
+    std::string record;
+    if (error == 0) {
+        std::int32_t at = -1;
+        error = LockedFind(f, mine, false, at);
+        if (error == 0 && at >= 0) error = dos::ReadRecordBlock(f, at, 1, record);
+        dos::CloseRecordFile(f);
     }
-    dos::CheckIo(dos::CloseRecordFile(f));
     DoneSharing();
-    if (!found) return false;
+    if (error != 0) {
+        ReportFailure(error, "restored", 4, 22, "Saved games are busy, please try again!",
+                      "Your saved game could not be read!");
+        return false;
+    }
+    if (record.size() != SaveRecordSize) {
+        SayNoSavedGame();
+        return false;
+    }
+    SaveBytes bytes{};
+    std::copy(record.begin(), record.end(), bytes.begin());
+    const SaveRecord saved = DecodeSave(bytes);
+    if (!PuzzleAvailable(saved.PuzzleNumber)) {
+        SaySavedPuzzleMissing(saved.PuzzleNumber);
+        return false;
+    }
 
     GameState.CurrentPuzzle = saved.PuzzleNumber;
     DoorClearScreen();
@@ -137,4 +228,10 @@ bool RestoreGame() {
         CheckAnswer();
     }
     return true;
+}
+
+void WarnIfSavesCannotBeWritten() {
+    if (dos::CheckWritable(SaveFileName) == 0) return;
+    view::WriteStandardError("vexal: warning: " + SaveFilePath() + " cannot be written (" + dos::LastFileFailure().reason +
+                             "): callers' games cannot be saved");
 }

@@ -10,5 +10,13 @@
 bool ShareInstalled();
 // The caller's record with no puzzle and no clue solved.
 SaveRecord BuildCallerRecord();
-void SaveGame();
+// Writes the caller's record: true when it was saved. A save that fails, or that waited too long
+// for another node, tells the caller so with a note and the sysop why; the game goes on.
+bool SaveGame();
+// False when the caller has no record, when the save file could not be read or when the saved
+// puzzle is gone; each with its note for the caller.
 bool RestoreGame();
+// The caller's note for a caller with nothing to resume.
+void SayNoSavedGame();
+// At start-up: warns the sysop on standard error when VEXAL.SAV could not be written.
+void WarnIfSavesCannotBeWritten();

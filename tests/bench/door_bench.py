@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Whole-program figures of the door, in two set-ups: a stdio node (the caller on a
 pseudo-terminal as standard input and output, no local screen) and the sysop's screen (the door
-in a tmux pane, the caller on a pseudo-terminal named as COM1's device).
+in a tmux pane, the caller on a pseudo-terminal named as COM1's device); and the time from the
+start of a remote run to its whole menu, for a caller whose terminal answers the door's queries
+and for one whose terminal answers nothing.
 
     /usr/bin/python3 tests/bench/door_bench.py [GAME_DIR] [RUNS]
 
@@ -362,6 +364,8 @@ FIGURES = [
     ("local writes", "write calls to the sysop's terminal for menu and board", "", ""),
     ("local start", "local logon to the menu's key wait", "ms", "at most 10"),
     ("typed ahead", "menu drawn to exit, quit key typed ahead", "ms", "at most 50"),
+    ("start answered", "remote start to the whole menu, a terminal that answers the queries", "ms", "at most 50"),
+    ("start silent", "remote start to the whole menu, a terminal that answers nothing", "ms", ""),
     ("quit", "quit key to exit", "ms", ""),
     ("rss", "memory when idle (VmRSS)", "kB", "at most 2560 (stdio node)"),
 ]
@@ -370,11 +374,10 @@ FIGURES = [
 def report(figures, runs):
     print(f"door benchmark: {runs} runs per set-up; min / median / max")
     for key, what, unit, goal in FIGURES:
-        for setup in ("stdio", "screen"):
+        for setup, label in (("stdio", "stdio node"), ("screen", "sysop's screen"), ("com1", "caller on COM1")):
             values = figures.get((setup, key))
             if not values:
                 continue
-            label = "stdio node" if setup == "stdio" else "sysop's screen"
             fmt = "{:.0f}" if key in ("rss",) or "writes" in key else "{:.3f}"
             spread = " / ".join(fmt.format(v) for v in (min(values), statistics.median(values), max(values)))
             print(f"  {what} [{label}]: {spread} {unit} ({len(values)} runs; goal: {goal or '-'})")
@@ -382,6 +385,45 @@ def report(figures, runs):
     if mappings:
         top = sorted(mappings.items(), key=lambda kv: -kv[1])[:8]
         print("  memory of a stdio node by mapping (kB): " + ", ".join(f"{n} {kb}" for n, kb in top))
+
+
+def start_to_menu_ms(game, workdir, answers):
+    """From starting the door to the whole menu on the caller's line, for a caller whose terminal
+    answers the door's queries (as xterm-style terminals and SyncTERM do) or answers nothing."""
+    caller = Caller()
+    target = os.path.join(workdir, "start")
+    shutil.rmtree(target, ignore_errors=True)
+    shutil.copytree(game, target)
+    shutil.copy(os.path.join(SOURCE, "tests", "fixtures", "dropfiles", "doorsys", "DOOR.SYS"), target)
+    with open(os.path.join(target, "Vexal.ctl"), "wb") as f:
+        f.write(f"BBSTYPE DOORSYS\r\nCOM1 {caller.device}\r\n".encode())
+    menu = MENU_END
+    try:
+        t0 = time.perf_counter()
+        door = subprocess.Popen(["./vexal"], cwd=target, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        answered = False
+        deadline = time.monotonic() + 10
+        while menu not in caller.received:
+            if time.monotonic() > deadline:
+                raise SystemExit("the door did not reach its menu")
+            caller.read_available(0.05)
+            if answers and not answered and b"\x1b[6n" in caller.received:
+                caller.send(b"\x1b[?1;2c\x1b[1;1R")
+                answered = True
+        took = (time.perf_counter() - t0) * 1000
+        caller.send(b"5")
+        caller.wait_for(b"Thank-you for playing Vexal!")
+        door.wait(10)
+        return took
+    finally:
+        for fd in (caller.master, caller.slave):
+            os.close(fd)
+
+
+def run_remote_starts(game, workdir, figures):
+    for answers, key in ((True, "start answered"), (False, "start silent")):
+        figures.setdefault(("com1", key), []).append(start_to_menu_ms(game, workdir, answers))
 
 
 def main():
@@ -407,6 +449,7 @@ def main():
             with open(os.path.join(target, "DOOR.SYS"), "wb") as f:
                 f.write(local)
             run_local_start(target, figures)
+            run_remote_starts(game, workdir, figures)
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
     report(figures, runs)

@@ -57,6 +57,26 @@ TEST_F(CommandLine, StartModeAndFlags) {
     EXPECT_TRUE(CallerInfo.KeepNetworkDos);
 }
 
+TEST_F(CommandLine, TheCallersTcpLine) {
+    const struct {
+        const char* arg;
+        const char* line;
+    } cases[] = {
+        {"/T5000", "TCP 127.0.0.1:5000"},
+        {"/t5000,raw", "TCP 127.0.0.1:5000 RAW"},
+        {"/T5000 RAW", "TCP 127.0.0.1:5000 RAW"},
+        {"/Tbbs.example:2323", "TCP BBS.EXAMPLE:2323"},
+        {"/T[::1]:2323,RAW", "TCP [::1]:2323 RAW"},
+        {"/T", ""},
+    };
+    for (const auto& c : cases) {
+        Parse({c.arg});
+        EXPECT_EQ(CallerInfo.CallerTcp.view(), c.line) << c.arg;
+    }
+    Parse({});
+    EXPECT_TRUE(CallerInfo.CallerTcp.empty());
+}
+
 TEST_F(CommandLine, OtherArgumentsAreIgnored) {
     Parse({"/Q", "-L", "3", "/", "N5"});
     EXPECT_EQ(CommandStartMode, StartMode::Normal);

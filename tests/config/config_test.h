@@ -91,6 +91,7 @@ inline bool ScreenShows(const std::string& text) {
 class ConfigTest : public ::testing::Test {
 protected:
     std::filesystem::path dir;
+    std::filesystem::path previousDir;
 
     void SetUp() override {
         ResetCallerInfo();
@@ -109,9 +110,13 @@ protected:
         dir = std::filesystem::temp_directory_path() / ("vexal-config-" + std::to_string(random()));
         std::filesystem::create_directories(dir);
         CallerInfo.DropFilePath = dir.string() + "/";
+        // What a failed start-up writes (ERROR.LOG) lands here, not where the tests run.
+        previousDir = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
     }
 
     void TearDown() override {
+        std::filesystem::current_path(previousDir);
         std::filesystem::remove_all(dir);
         dos::UseTestEnd(false);
     }

@@ -49,6 +49,8 @@ TEST_F(ControlFile, EveryKeyword) {
     EXPECT_EQ(c.ComLine[2].view(), "SOCKET 5");
     EXPECT_EQ(c.ComLine[3].view(), "TCP bbs.example:2323");
     EXPECT_TRUE(c.Utf8Caller);
+    EXPECT_TRUE(c.CallerNotes);
+    EXPECT_TRUE(c.NoMusic);
 }
 
 TEST_F(ControlFile, DefaultsAreSetAgainBeforeTheFileIsRead) {
@@ -56,7 +58,7 @@ TEST_F(ControlFile, DefaultsAreSetAgainBeforeTheFileIsRead) {
     c.SysopFirstName = "X";
     c.BbsKind = BbsType::Pcb12;
     c.StatusLine = false;
-    c.UseDigi = c.UseFossil = c.ColorOne = c.LocalScreenOff = c.KeepNetworkDos = c.Utf8Caller = true;
+    c.UseDigi = c.UseFossil = c.ColorOne = c.LocalScreenOff = c.KeepNetworkDos = c.Utf8Caller = c.CallerNotes = c.NoMusic = true;
     c.LocalColor = false;
     c.LockBaud = 5;
     c.StatusForeground = c.StatusBackground = 9;
@@ -69,7 +71,8 @@ TEST_F(ControlFile, DefaultsAreSetAgainBeforeTheFileIsRead) {
     EXPECT_EQ(c.BbsName.view(), "The Lantern Gates BBS");
     EXPECT_EQ(c.BbsKind, BbsType::Local);
     EXPECT_TRUE(c.StatusLine);
-    EXPECT_FALSE(c.UseDigi || c.UseFossil || c.ColorOne || c.LocalScreenOff || c.KeepNetworkDos || c.Utf8Caller);
+    EXPECT_FALSE(c.UseDigi || c.UseFossil || c.ColorOne || c.LocalScreenOff || c.KeepNetworkDos || c.Utf8Caller ||
+                 c.CallerNotes || c.NoMusic);
     EXPECT_TRUE(c.LocalColor);
     EXPECT_EQ(c.LockBaud, 0);
     EXPECT_EQ(c.StatusForeground, 7);
@@ -150,15 +153,29 @@ TEST_F(ControlFile, EveryBbsTypeWordInAnyCase) {
 }
 
 TEST_F(ControlFile, InvalidValuesEndTheStartWithTheirMessage) {
-    const char* lines[] = {"BBSTYPE", "BBSTYPE  ", "BBSTYPE MAINTENANCE", "BBSTYPE QUICKBBS", "STATUS YES",
-                           "STATUS"};
-    for (const char* line : lines) {
+    // The screen's message does not say where; standard error names the line and the keyword.
+    const struct {
+        const char* line;
+        const char* note;
+    } cases[] = {
+        {"BBSTYPE", "BBSTYPE: no value"},
+        {"BBSTYPE  ", "BBSTYPE: no value"},
+        {"BBSTYPE MAINTENANCE", "BBSTYPE: \"MAINTENANCE\" is not a value it takes"},
+        {"bbstype QuickBBS", "BBSTYPE: \"QUICKBBS\" is not a value it takes"},
+        {"STATUS YES", "STATUS: \"YES\" is not a value it takes"},
+        {"STATUS", "STATUS: no value"},
+    };
+    for (const auto& [line, note] : cases) {
         SCOPED_TRACE(line);
         crt::Reset();
-        Write("Vexal.ctl", std::string(line) + "\r\nMAXTIME 5\r\n");
+        Write("Vexal.ctl", std::string("; the door's settings\r\n") + line + "\r\nMAXTIME 5\r\n");
         std::uint64_t before = systime::Milliseconds();
         EXPECT_EQ(EndStatus([&] { ReadControlFile(InDir("Vexal.ctl")); }), 0);
-        EXPECT_EQ(config_test::LastStderr(), "\a\aERROR: Invalid parameter\n\a\a");
+        const std::string where = InDir("Vexal.ctl") + " line 2: " + note;
+        EXPECT_EQ(config_test::LastStderr(), "vexal: " + where + "\n\a\aERROR: Invalid parameter\n\a\a");
+        // The log keeps each failed start as an entry of its own.
+        const std::string log = config_test::ReadBytes(InDir("ERROR.LOG"));
+        EXPECT_NE(log.rfind("Start-up problem\r\nInvalid parameter\r\n" + where + "\r\n"), std::string::npos);
         EXPECT_TRUE(ScreenShows("ERROR: Invalid parameter"));
         EXPECT_EQ(crt::BellCount(), 4u);
         EXPECT_EQ(systime::Milliseconds() - before, 2000u);
@@ -166,12 +183,56 @@ TEST_F(ControlFile, InvalidValuesEndTheStartWithTheirMessage) {
     }
 }
 
-TEST_F(ControlFile, ByteLevelLineRules) {
-    SCOPED_TRACE("line feeds alone do not end lines");
-    ReadControlFile(Fixture("control/lf-only.ctl"));
-    EXPECT_EQ(CallerInfo.SysopFirstName.view(), "Jane\nBBSTYPE QUICK\nMAXTIME 30\n");
+TEST_F(ControlFile, WhatCannotBeUsedIsNamedWithItsLineAndStillActsAsBefore) {
+    const struct {
+        const char* line;
+        const char* note;  // empty: the line is fine
+        std::function<void()> check;
+    } cases[] = {
+        {"MAXTIME sixty", "MAXTIME: \"SIXTY\" is not a number, so 0 is used", [] { EXPECT_EQ(CallerInfo.MaxTime, 0); }},
+        {"MAXTIME", "MAXTIME: no value, so 0 is used", [] { EXPECT_EQ(CallerInfo.MaxTime, 0); }},
+        {"MAXTIME 60", "", [] { EXPECT_EQ(CallerInfo.MaxTime, 60); }},
+        {"COMPORT 300", "COMPORT: 300 does not fit, so 44 is used", [] { EXPECT_EQ(CallerInfo.ComPort, 44); }},
+        {"STATFORE 1e", "STATFORE: \"1E\" is not a number, so 0 is used",
+         [] { EXPECT_EQ(CallerInfo.StatusForeground, 0); }},
+        {"LOCKBAUD 38400", "", [] { EXPECT_EQ(CallerInfo.LockBaud, 38400); }},
+        {"INACTIVITY 5", "", [] { EXPECT_EQ(CallerInfo.InactivityMinutes, 5); }},
+        {"INACTIVITY five", "INACTIVITY: \"FIVE\" is not a number, so 0 is used",
+         [] { EXPECT_EQ(CallerInfo.InactivityMinutes, 0); }},
+        {"PORT2 $2F8 3", "PORT2: address \"$2F8\" is not a number, so 0 is used",
+         [] { EXPECT_EQ(CallerInfo.PortBase[1], 0); }},
+        {"PORT2 2F8", "PORT2: no IRQ, so 0 is used", [] { EXPECT_EQ(CallerInfo.PortIrq[1], 0); }},
+        {"PORT2 2F8 3", "", [] { EXPECT_EQ(CallerInfo.PortBase[1], 0x2F8); }},
+        {"FUTUREWORD on", "FUTUREWORD: not a keyword, so the line is ignored", [] {}},
+        // A tab belongs to the word, and control bytes are not sent to the sysop's terminal.
+        {"\tBBSTYPE QUICK", "?BBSTYPE: not a keyword, so the line is ignored",
+         [] { EXPECT_EQ(CallerInfo.BbsKind, BbsType::Local); }},
+        {"; COMPORT x", "", [] {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Write("Vexal.ctl", std::string("SYSOPFIRST Jane\r\n") + c.line + "\r\nSTATBACK 2\r\n");
+        EXPECT_EQ(EndStatus([&] { ReadControlFile(InDir("Vexal.ctl")); }), -1);
+        const std::string expected = *c.note ? "vexal: " + InDir("Vexal.ctl") + " line 2: " + c.note + "\n" : "";
+        EXPECT_EQ(config_test::LastStderr(), expected);
+        c.check();
+        EXPECT_EQ(CallerInfo.StatusBackground, 2);  // the file goes on being read
+    }
+}
+
+TEST_F(ControlFile, TheShippedFileReadsWithoutANote) {
+    EXPECT_EQ(EndStatus([] { ReadControlFile(Fixture("../../Vexal.ctl")); }), -1);
+    EXPECT_EQ(config_test::LastStderr(), "");
     EXPECT_EQ(CallerInfo.BbsKind, BbsType::Local);
-    EXPECT_EQ(CallerInfo.MaxTime, 999);
+    EXPECT_EQ(CallerInfo.InactivityMinutes, 5);
+}
+
+TEST_F(ControlFile, ByteLevelLineRules) {
+    SCOPED_TRACE("line feeds alone end lines, as Linux editors write them");
+    ReadControlFile(Fixture("control/lf-only.ctl"));
+    EXPECT_EQ(CallerInfo.SysopFirstName.view(), "Jane");
+    EXPECT_EQ(CallerInfo.BbsKind, BbsType::Quick);
+    EXPECT_EQ(CallerInfo.MaxTime, 30);
 
     SCOPED_TRACE("Ctrl-Z ends the file");
     ReadControlFile(Fixture("control/ctrl-z.ctl"));
@@ -231,8 +292,15 @@ TEST_F(ControlFileInCurrentDirectory, SuffixThenFallbackThenMessage) {
 
     std::filesystem::remove(dir / "pivlan.ctl");
     EXPECT_EQ(EndStatus([] { ReadControlFile("Vexal.ctl"); }), 0);
-    EXPECT_EQ(config_test::LastStderr(), "\a\aERROR: Configuration file, Vexal2.ctl, is missing!\n\a\a");
+    // Standard error and the log name both names tried and why they failed.
+    const std::string tried = InDir("Vexal2.ctl") + ": No such file or directory; " + InDir("pivlan.ctl") +
+                              ": No such file or directory";
+    EXPECT_EQ(config_test::LastStderr(),
+              "vexal: " + tried + "\n\a\aERROR: Configuration file, Vexal2.ctl, is missing!\n\a\a");
     EXPECT_TRUE(ScreenShows("ERROR: Configuration file, Vexal2.ctl, is missing!"));
+    EXPECT_EQ(config_test::ReadBytes(InDir("ERROR.LOG")),
+              " \r\nError Log Generated by Vexal Version 1.2\r\nDate : 1/1/1996\r\nStart-up problem\r\n"
+              "Configuration file, Vexal2.ctl, is missing!\r\n" + tried + "\r\n");
 }
 
 TEST_F(ControlFileInCurrentDirectory, NameIsFoundWhateverItsCase) {

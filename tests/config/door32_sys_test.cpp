@@ -82,8 +82,22 @@ TEST_F(Door32Sys, HandleThatIsNotOpenEndsTheStart) {
         EXPECT_EQ(EndStatus(ReadDoor32), 0);
         std::string message = std::string("ERROR: DOOR32.SYS names handle ") + handle + ", which is not open";
         EXPECT_TRUE(config_test::ScreenShows(message));
-        EXPECT_EQ(config_test::LastStderr(), "\a\a" + message + "\n\a\a");
+        EXPECT_EQ(config_test::LastStderr(), "vexal: " + InDir("door32.sys") + " line 2\n\a\a" + message + "\n\a\a");
     }
+}
+
+TEST_F(Door32Sys, NoHandleWithTheLineOnTheCommandLineIsNoError) {
+    // A BBS that waits for its door on a port writes handle -1 and passes the port to /T.
+    std::vector<std::string> lines = config_test::FixtureLines("dropfiles/door32/door32.sys");
+    lines[0] = "2";
+    lines[1] = "-1";
+    Write("door32.sys", config_test::JoinLines(lines));
+    CallerInfo.CallerTcp = "TCP 127.0.0.1:5000 RAW";
+    EXPECT_EQ(EndStatus(ReadDoor32), -1);
+    EXPECT_FALSE(CallerInfo.LocalMode);
+    EXPECT_EQ(CallerInfo.ComPort, 1);
+    EXPECT_EQ(CallerInfo.Door32Line, InheritedLine::None);
+    EXPECT_EQ(CallerInfo.FirstName.view(), "HANNA");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "config/control_file.h"
 #include "config_test.h"
 
+#include <functional>
+
 namespace {
 
 using config_test::ConfigTest;
@@ -29,42 +31,60 @@ TEST_F(DropFile, EveryKindReadsItsFixture) {
         {BbsType::Pcb14, "pcb15", "KARL", "LANG"},           {BbsType::Pcb15, "pcb15", "KARL", "LANG"},
         {BbsType::Door32, "door32", "HANNA", "ITO"},
     };
+    // Linux editors and BBS packages on Unix end lines with a line feed alone: every text drop
+    // file reads the same that way (the PCBOARD.SYS layouts are binary records).
+    const std::filesystem::path lfOnly = dir / "lf-only";
+    auto withLineFeeds = [&](const std::string& directory) {
+        std::filesystem::remove_all(lfOnly);
+        std::filesystem::create_directories(lfOnly);
+        for (const auto& entry : std::filesystem::directory_iterator(Fixture("dropfiles/" + directory))) {
+            std::string bytes = config_test::ReadBytes(entry.path().string());
+            for (std::size_t at; (at = bytes.find("\r\n")) != std::string::npos;) bytes.erase(at, 1);
+            config_test::WriteBytes((lfOnly / entry.path().filename()).string(), bytes);
+        }
+        return lfOnly.string() + "/";
+    };
     for (const KindCase& k : cases) {
-        SCOPED_TRACE(k.directory);
-        ResetCallerInfo();
-        CallerInfo.BbsKind = k.kind;
-        CallerInfo.DropFilePath = Fixture(std::string("dropfiles/") + k.directory + "/");
-        CallerInfo.BaudRate = 1;
-        ReadDropFile();
-        const CallerInfoRecord& c = CallerInfo;
-        EXPECT_EQ(c.FirstName.view(), k.first);
-        EXPECT_EQ(c.LastName.view(), k.last);
-        EXPECT_FALSE(c.LocalMode);
-        EXPECT_EQ(c.ComPort, k.kind == BbsType::Pcb12 ? 0 : 1);  // that layout names no port
-        EXPECT_GT(c.BaudRate, 1);
-        EXPECT_EQ(c.AnsiEnabled, k.kind != BbsType::Rbbs);  // RBBS counts graphics 1 as mono
-        EXPECT_GT(c.TimeLeft, 0);
+        for (bool lineFeeds : {false, true}) {
+            if (lineFeeds && std::string(k.directory).starts_with("pcb")) continue;
+            SCOPED_TRACE(std::string(k.directory) + (lineFeeds ? ", line feeds alone" : ""));
+            ResetCallerInfo();
+            CallerInfo.BbsKind = k.kind;
+            CallerInfo.DropFilePath =
+                lineFeeds ? withLineFeeds(k.directory) : Fixture(std::string("dropfiles/") + k.directory + "/");
+            CallerInfo.BaudRate = 1;
+            ReadDropFile();
+            const CallerInfoRecord& c = CallerInfo;
+            EXPECT_EQ(c.FirstName.view(), k.first);
+            EXPECT_EQ(c.LastName.view(), k.last);
+            EXPECT_FALSE(c.LocalMode);
+            EXPECT_EQ(c.ComPort, k.kind == BbsType::Pcb12 ? 0 : 1);  // that layout names no port
+            EXPECT_GT(c.BaudRate, 1);
+            EXPECT_EQ(c.AnsiEnabled, k.kind != BbsType::Rbbs);  // RBBS counts graphics 1 as mono
+            EXPECT_GT(c.TimeLeft, 0);
+        }
     }
 }
 
 TEST_F(DropFile, MissingFileEndsTheStartWithItsMessage) {
     struct MissingCase {
         BbsType kind;
+        const char* file;
         const char* opening;  // the line written before the open, or empty
         const char* message;
     };
     const MissingCase cases[] = {
-        {BbsType::Quick, "", "Can't open DORINFO1.DEF"},
-        {BbsType::DoorSys, "Opening \"DOOR.SYS\".", "Cannot load DOOR.SYS"},
-        {BbsType::Wwiv, "Opening file \"Chain.txt\"", "Error in opening \"Chain.txt\""},
-        {BbsType::Spitfire, "Opening \"SFDOORS.DAT\".", "Cannot load SFDOORS.DAT"},
-        {BbsType::TwoAm, "Opening JUMPER.DAT", "Cannot open JUMPER.DAT"},
-        {BbsType::TriBbs, "Opening TRIBBS.SYS", "Cannot open TRIBBS.SYS"},
-        {BbsType::Phoenix, "Opening file \"info.bbs\"", "Error in opening \"info.bbs\""},
-        {BbsType::Pcb12, "", "Can't read system file PCBOARD.SYS"},
-        {BbsType::Pcb14, "", "... Unable to open pcboard.sys file..."},
-        {BbsType::Pcb15, "", "... Unable to open pcboard.sys file..."},
-        {BbsType::Door32, "Opening DOOR32.SYS", "Cannot open DOOR32.SYS"},
+        {BbsType::Quick, "DORINFO1.DEF", "", "Can't open DORINFO1.DEF"},
+        {BbsType::DoorSys, "DOOR.SYS", "Opening \"DOOR.SYS\".", "Cannot load DOOR.SYS"},
+        {BbsType::Wwiv, "chain.txt", "Opening file \"Chain.txt\"", "Error in opening \"Chain.txt\""},
+        {BbsType::Spitfire, "SFDOORS.DAT", "Opening \"SFDOORS.DAT\".", "Cannot load SFDOORS.DAT"},
+        {BbsType::TwoAm, "JUMPER.DAT", "Opening JUMPER.DAT", "Cannot open JUMPER.DAT"},
+        {BbsType::TriBbs, "TRIBBS.SYS", "Opening TRIBBS.SYS", "Cannot open TRIBBS.SYS"},
+        {BbsType::Phoenix, "info.bbs", "Opening file \"info.bbs\"", "Error in opening \"info.bbs\""},
+        {BbsType::Pcb12, "PCBOARD.SYS", "", "Can't read system file PCBOARD.SYS"},
+        {BbsType::Pcb14, "PCBoard.Sys", "", "... Unable to open pcboard.sys file..."},
+        {BbsType::Pcb15, "PCBoard.Sys", "", "... Unable to open pcboard.sys file..."},
+        {BbsType::Door32, "DOOR32.SYS", "Opening DOOR32.SYS", "Cannot open DOOR32.SYS"},
     };
     for (const MissingCase& m : cases) {
         SCOPED_TRACE(m.message);
@@ -80,7 +100,12 @@ TEST_F(DropFile, MissingFileEndsTheStartWithItsMessage) {
         } else {
             EXPECT_EQ(crt::RowText(1).substr(0, error.size()), error);
         }
-        EXPECT_EQ(config_test::LastStderr(), "\a\a" + error + "\n\a\a");
+        // The file is named, with the reason, on standard error and in the log.
+        const std::string where = InDir(m.file) + ": No such file or directory";
+        EXPECT_EQ(config_test::LastStderr(), "vexal: " + where + "\n\a\a" + error + "\n\a\a");
+        EXPECT_NE(config_test::ReadBytes(InDir("ERROR.LOG")).rfind(std::string("Start-up problem\r\n") + m.message +
+                                                                 "\r\n" + where + "\r\n"),
+                  std::string::npos);
     }
 }
 
@@ -138,6 +163,34 @@ protected:
         EXPECT_TRUE(keyboard::ScriptEmpty());
     }
 };
+
+TEST_F(LocalLogonTest, EndsWhenNoKeyCanComeAnyMore) {
+    static int ends = 0;
+    ends = 0;
+    LocalKeyboardGone = [] { ++ends; };
+    const struct {
+        const char* why;
+        std::function<void()> lose;
+    } cases[] = {
+        {"no local keyboard at all", [] { keyboard::UseNone(); }},
+        {"the sysop's terminal hung up after two keys", [] {
+             keyboard::Push("ma");
+             signals::RaiseHangup();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        signals::Reset();
+        keyboard::UseScript();
+        c.lose();
+        CallerInfo.BbsKind = BbsType::Local;
+        EXPECT_EQ(EndStatus(ReadDropFile), 0);
+        EXPECT_TRUE(ScreenShows("Please enter your name below"));
+    }
+    EXPECT_EQ(ends, 2);
+    EXPECT_TRUE(ScreenShows(">ma"));  // what came before the hang-up was still taken
+    LocalKeyboardGone = nullptr;
+}
 
 TEST_F(LocalLogonTest, EmptyAnswerIsTheSysop) {
     CallerInfo.SysopFirstName = "Garro";

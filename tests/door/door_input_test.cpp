@@ -173,4 +173,45 @@ TEST_F(DoorInput, TheKeyWaitSleepsUntilTheEarliestTimeAPartAskedFor) {
     EXPECT_EQ(RowFrom(25, 74), "29:58");
 }
 
+TEST_F(DoorInput, DelIsBackspaceAndCursorKeysAreNotTyped) {
+    CallerTypes("ab\x7f" "c\x1b[A\x1bOP\r");
+    Text line;
+    DoorReadLine(line);
+    EXPECT_EQ(line.view(), "ac");
+    EXPECT_EQ(Sent(), "ab\b \bc\r\n");
+    CallerTypes("xy\x1b[D\x1b[15~z\r");  // Left erases like Backspace
+    DoorReadField(line, 9, false);
+    EXPECT_EQ(line.view(), "xz");
+}
+
+TEST_F(DoorInput, ALoneEscFromTheCallerIsAKeyAfterAMoment) {
+    CallerTypes("\x1b");
+    const std::uint64_t start = systime::Milliseconds();
+    char key = 0;
+    DoorReadKey(key);
+    EXPECT_EQ(key, 27);
+    EXPECT_TRUE(DoorState.LastKeyRemote);
+    // The key wait sleeps until the ESC's moment is over, and not a millisecond longer.
+    EXPECT_EQ(systime::Milliseconds() - start, SequenceWaitMs);
+}
+
+// The rest of an Up key arrives 30 ms after its ESC, then the caller types 1.
+std::uint64_t splitStart = 0;
+void RestOfUpThenOne(line::Line& l) {
+    const std::uint64_t now = systime::Milliseconds();
+    if (splitStart != 0 && now >= splitStart + 30) {
+        line::LoopbackInject(l, "[A1");
+        splitStart = 0;
+    }
+}
+
+TEST_F(DoorInput, ASequenceSplitAcrossReadsIsStillOneKey) {
+    CallerTypes("\x1b");
+    splitStart = systime::Milliseconds();
+    caller->onService = RestOfUpThenOne;
+    char key = 0;
+    DoorReadKey(key);
+    EXPECT_EQ(key, '1');
+}
+
 }  // namespace

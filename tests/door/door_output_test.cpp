@@ -24,7 +24,7 @@ TEST_F(DoorOutput, CursorClearAndLineSequences) {
     EXPECT_EQ(Sent(), "\x1b[22;3fHi");
     EXPECT_EQ(RowFrom(22, 3), "Hi");
     DoorClearScreen();
-    EXPECT_EQ(Sent(), "\x1b[2J");
+    EXPECT_EQ(Sent(), "\x1b[2J\x1b[H");  // homed: xterm-style terminals do not home on a clear
     DoorClearToEol();
     EXPECT_EQ(Sent(), "\x1b[K");
     DoorClearLines(1, 20, 21);

@@ -71,16 +71,19 @@ TEST_P(StartFailure, ShowsTheDriversLinesForThreeSecondsAndEndsWithZero) {
     }
 }
 
-const std::vector<std::string> FossilLines{"Fossil was not initialized properly! You should change to INTERNAL",
-                                           "communications routines."};
+const std::string Fossil1 = "Fossil was not initialized properly! You should change to INTERNAL";
+const std::string Fossil2 = "communications routines.";
+// The host's reason follows the driver's lines.
+const std::string NoLine = "Cannot open /nonexistent/vexal-caller for COM1: No such file or directory";
 
 INSTANTIATE_TEST_SUITE_P(
     Drivers, StartFailure,
-    ::testing::Values(FailureRow{"FossilWithoutALine", Choice::Fossil, true, false, FossilLines},
-                      FailureRow{"NoFossilLoaded", Choice::Fossil, false, true, FossilLines},
+    ::testing::Values(FailureRow{"FossilWithoutALine", Choice::Fossil, true, false, {Fossil1, Fossil2, NoLine}},
+                      FailureRow{"NoFossilLoaded", Choice::Fossil, false, true,
+                                 {Fossil1, Fossil2, "COM1 could not be opened"}},
                       FailureRow{"DigiWithoutALine", Choice::Digi, true, false,
-                                 {"DigiDriver was not initialized properly!"}},
-                      FailureRow{"InternalWithoutALine", Choice::Internal, true, false, {}}),
+                                 {"DigiDriver was not initialized properly!", NoLine}},
+                      FailureRow{"InternalWithoutALine", Choice::Internal, true, false, {NoLine}}),
     RowName<FailureRow>);
 
 struct SequenceRow {

@@ -170,7 +170,7 @@ TEST_F(DoorStartTest, AnsiCallerGetsTheStatusBackgroundAfterRipDetectionThenGrey
     RemoteDoorSys("BBSTYPE DOORSYS\r\n");
     DoorStart("Vexal.ctl");
     EXPECT_EQ(CallerReceived(), std::string("\x1b[0;30m\r\n"  // RIP detection
-                                            "\x1b[!"
+                                            "\x1b[!\x1b[c\x1b[6n"
                                             "\r\n"
                                             "\x1b[44m"       // the status background
                                             "\x1b[32;40m"    // the report's green
@@ -204,7 +204,7 @@ TEST_F(DoorStartTest, TerminalThatAnswersTheRipQueryIsRunAtRip) {
     EXPECT_EQ(CallerInfo.Graphics, Rip);
     EXPECT_TRUE(ScreenShows("Rip Detected"));
     // No status background for a RIP caller: straight from the query to the report's colours.
-    EXPECT_EQ(CallerReceived(), std::string("\x1b[0;30m\r\n\x1b[!\r\n\x1b[32m\x1b[0m"));
+    EXPECT_EQ(CallerReceived(), std::string("\x1b[0;30m\r\n\x1b[!\x1b[c\x1b[6n\r\n\x1b[32m\x1b[0m"));
 }
 
 // The time cap holds through the whole start-up, and the first status refresh enforces it.
@@ -252,6 +252,7 @@ TEST_F(DoorStartTest, PortOpenFailureTellsWhichDriverWaitsThreeSecondsAndEndsWit
          {"Fossil was not initialized properly! You should change to INTERNAL", "communications routines."}},
         {"DIGI\r\nCOM1 /nonexistent/vexal-line\r\n", {"DigiDriver was not initialized properly!"}},
     };
+    const std::string reason = "Cannot open /nonexistent/vexal-line for COM1: No such file or directory";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.driver);
         ResetCallerInfo();
@@ -272,8 +273,14 @@ TEST_F(DoorStartTest, PortOpenFailureTellsWhichDriverWaitsThreeSecondsAndEndsWit
 
         EXPECT_EQ(RowFrom(1, 1), "Opening \"DOOR.SYS\".");
         EXPECT_EQ(RowFrom(2, 1), "");
-        for (std::size_t i = 0; i < 3; ++i)
-            EXPECT_EQ(RowFrom(3 + static_cast<int>(i), 1), i < c.lines.size() ? c.lines[i] : "");
+        std::vector<std::string> lines = c.lines;
+        lines.push_back(reason);  // the host's reason after the driver's lines
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(RowFrom(3 + static_cast<int>(i), 1), i < lines.size() ? lines[i] : "");
+        EXPECT_NE(FileText("ERROR.LOG").find("Start-up problem\r\nThe caller's line could not be opened\r\n" +
+                                             reason + "\r\n"),
+                  std::string::npos);
+        std::filesystem::remove(dir / "ERROR.LOG");
         EXPECT_EQ(endSeen.ms - before, 3000u);
         // Opened (as far as the door knows) during the pause, closed by the door's handler.
         EXPECT_EQ(portOpenDuringWaits, (std::vector<bool>{true}));
@@ -285,7 +292,7 @@ TEST_F(DoorStartTest, PortOpenFailureTellsWhichDriverWaitsThreeSecondsAndEndsWit
 }
 
 // The control file that ships with the door is read line by line (its CR LF ends intact),
-// names a local game and leaves every other setting at its default.
+// names a local game, turns on the caller's notes and leaves every other setting at its default.
 TEST_F(DoorStartTest, ShippedControlFileStartsALocalGameWithTheDefaults) {
     std::ifstream in(std::string(VEXAL_FIXTURES) + "/../../Vexal.ctl", std::ios::binary);
     std::stringstream shipped;
@@ -296,17 +303,19 @@ TEST_F(DoorStartTest, ShippedControlFileStartsALocalGameWithTheDefaults) {
         return std::tuple(c.SysopFirstName.str(), c.SysopLastName.str(), c.BbsName.str(), c.BbsKind, c.StatusLine,
                           c.UseDigi, c.UseFossil, c.ExtendedFossil, c.LockBaud, c.PortBase, c.PortIrq,
                           c.StatusForeground, c.StatusBackground, c.MaxTime, c.LocalColor, c.ColorOne, c.ComPort,
-                          c.PauseCode.str(), c.ComLine[0].str(), c.ComLine[1].str(), c.Utf8Caller);
+                          c.PauseCode.str(), c.ComLine[0].str(), c.ComLine[1].str(), c.Utf8Caller, c.NoMusic);
     };
     Write("empty.ctl", "");
     ReadControlFile("empty.ctl");
     const auto defaults = settings();
+    EXPECT_FALSE(CallerInfo.CallerNotes);  // off in the program's defaults
 
     ResetCallerInfo();
     Write("Vexal.ctl", text);
     ReadControlFile("Vexal.ctl");
     EXPECT_EQ(settings(), defaults);
     EXPECT_EQ(CallerInfo.BbsKind, BbsType::Local);
+    EXPECT_TRUE(CallerInfo.CallerNotes);
 
     // Its one active line really is read.
     std::string other = text;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "door/door_colours.h"
 #include "door/door_input.h"
 #include "door/door_output.h"
 #include "door/door_start.h"
@@ -98,6 +99,15 @@ TEST_F(DoorTime, TheEndForTimeLeavesTheStatusRowInPlace) {
     EXPECT_EQ(crt::WindowBottom(), 24);
 }
 
+TEST_F(DoorTime, WithNotesTheCallerIsToldTheTimeIsUp) {
+    CallerInfo.TimeLeft = 0;
+    CallerInfo.CallerNotes = true;
+    DoorSetColour(7, 1);  // in the middle of the answer field
+    EXPECT_EQ(WaitEnd(), 0);
+    EXPECT_EQ(RowFrom(22, 3), "Your time is up. Goodbye!");
+    EXPECT_EQ(crt::CellAt(3, 22).attr, 0x0E);  // yellow on black
+}
+
 TEST_F(DoorTime, TheTimeLimitHoldsInALocalRunToo) {
     CallerInfo.TimeLeft = 0;
     CallerInfo.LocalMode = true;
@@ -158,6 +168,14 @@ TEST_F(DoorTime, AHangUpInALocalRunEndsLikeALostCarrier) {
     CallerInfo.LocalMode = true;
     keyboard::Push("x");
     signals::RaiseHangup();
+    EXPECT_EQ(WaitEnd(), 0);
+    EXPECT_TRUE(ScreenShows("Carrier Dropped, returning to BBS."));
+}
+
+TEST_F(DoorTime, ALocalRunWithoutAnyLocalKeyboardEndsLikeALostCarrier) {
+    // Started with no terminal at all: nobody could ever press a key.
+    CallerInfo.LocalMode = true;
+    keyboard::UseNone();
     EXPECT_EQ(WaitEnd(), 0);
     EXPECT_TRUE(ScreenShows("Carrier Dropped, returning to BBS."));
 }

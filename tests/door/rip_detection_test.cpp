@@ -6,7 +6,7 @@
 
 namespace {
 
-const std::string Query = "\x1b[0;30m\r\n\x1b[!";
+const std::string Query = "\x1b[0;30m\r\n\x1b[!\x1b[c\x1b[6n";
 
 class RipDetection : public DoorTestBed {
 protected:
@@ -37,7 +37,7 @@ protected:
 TEST_F(RipDetection, AFourteenCharacterAnswerEndsTheWaitAndOneMoreIsDropped) {
     CallerTypes("RIPSCRIP015400\r!rest");
     EXPECT_TRUE(DetectRip());
-    EXPECT_EQ(Took(), 222u + 14 * 2);  // a character in each of fourteen passes
+    EXPECT_EQ(Took(), 14u * 2);  // a character in each of fourteen passes
     EXPECT_EQ(Releases(), 0);
     EXPECT_EQ(Sent(), Query + "\r\n");
     EXPECT_EQ(Waiting(), "!rest");  // the CR after the answer was dropped
@@ -66,11 +66,11 @@ TEST_F(RipDetection, TheAnswerIsTakenAsItArrives) {
     EXPECT_EQ(Waiting(), "");
 }
 
-TEST_F(RipDetection, AnAnswerInLowerCaseIsNotRip) {
+TEST_F(RipDetection, AnAnswerInLowerCaseIsNotRipAndStaysForTheProgram) {
     CallerTypes("ripscrip015400x");
     EXPECT_FALSE(DetectRip());
-    EXPECT_EQ(Took(), 222u + 14 * 2);
-    EXPECT_EQ(Waiting(), "x");  // nothing dropped, the rest stays for the program
+    EXPECT_EQ(Took(), 14u * 2);
+    EXPECT_EQ(Waiting(), "ripscrip015400x");  // typed keys, as far as the door can tell
     EXPECT_FALSE(ScreenShows("Rip Detected"));
     EXPECT_EQ(Sent(), Query + "\r\n");
 }
@@ -84,10 +84,35 @@ TEST_F(RipDetection, SilenceIsNotRipAfterTheWholeWait) {
     EXPECT_FALSE(DoorState.LastKeyRemote);
 }
 
-TEST_F(RipDetection, AShortAnswerBeginningWithRipCounts) {
-    CallerTypes("RIP");
+TEST_F(RipDetection, AShortAnswerBeginningWithRipCountsAndWaitsInFull) {
+    CallerTypes("RIP\x1b[?6c\x1b[1;1R");  // the other answers do not cut a RIP answer short
     EXPECT_TRUE(DetectRip());
     EXPECT_EQ(Took(), 222u + 667 * 2);
+}
+
+// A terminal that answers the cursor position query, answered last, ends the wait at once.
+TEST_F(RipDetection, AnsweredQueriesWithoutRipEndTheWaitAtOnce) {
+    struct Case {
+        std::string answer, keysLeft;
+        bool cterm;
+    } cases[] = {
+        {"\x1b[?1;2c\x1b[1;1R", "", false},                              // xterm-style
+        {"\x1b[=67;84;101;114;109;1;316c\x1b[25;80R", "", true},         // SyncTERM
+        {"\x1b[1;1R", "", false},                                        // no attributes
+        {"3\x1b[?6c\x1b[1;1R\r", "3\r", false},                           // keys typed around it
+        {"\x1b[?1;2c\x1b[24;1R" "\x1b[A" "1", "1", false},                  // a cursor key after it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        DoorState.CallerKeys = {};
+        start = systime::Milliseconds();
+        CallerTypes(c.answer);
+        EXPECT_FALSE(DetectRip());
+        EXPECT_LE(Took(), 2u * 2);
+        EXPECT_EQ(Waiting(), c.keysLeft);
+        EXPECT_EQ(DoorState.CallerKeys.answers.CTerm, c.cterm);
+        EXPECT_EQ(Sent(), Query + "\r\n");
+    }
 }
 
 void HangUpAt400(line::Line& l) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <deque>
 
+#include "door/door_colours.h"
 #include "door/door_input.h"
 #include "door/door_output.h"
 #include "support/door_test_bed.h"
@@ -77,6 +78,7 @@ protected:
     // The sysop presses F2 in a key wait; the script is played, the screen looked at, and the
     // sysop's ESC ends the chat. Answers the key that the interrupted key read returned.
     char Chat(std::initializer_list<Step> script, bool endWithEsc = true) {
+        cursorBefore = "\x1b[" + std::to_string(crt::WhereY()) + ";" + std::to_string(crt::WhereX()) + "f";
         keyboard::PushExtended(ScanF2);
         steps.assign(script);
         steps.push_back({From::Look, ""});
@@ -88,10 +90,13 @@ protected:
     }
     char SysopTypes(const std::string& keys) { return Chat({{From::Sysop, keys}}); }
 
-    // What the caller received between the opening of the chat and its closing.
+    std::string cursorBefore;
+
+    // What the caller received between the opening of the chat and its closing, which puts the
+    // cursor back where it was (the area was blank: nothing else is drawn again).
     std::string Typed() {
         std::string sent = Sent();
-        const std::string closing = "\x1b[0m" + ClearArea;
+        const std::string closing = "\x1b[0m" + ClearArea + cursorBefore;
         EXPECT_EQ(sent.substr(0, Opening.size()), Opening);
         if (sent.size() < Opening.size() + closing.size()) return "";
         EXPECT_EQ(sent.substr(sent.size() - closing.size()), closing);
@@ -100,8 +105,6 @@ protected:
 };
 
 TEST_F(SysopChatTest, OpensTheAreaAndTheInterruptedKeyReadReturnsThree) {
-    DoorWriteAt(1, 22, "under the chat");
-    Sent();
     EXPECT_EQ(SysopTypes("hi"), 3);
     EXPECT_EQ(seen.rows[19], Banner);
     EXPECT_EQ(seen.attrs[19][1], 0x60);  // black on brown
@@ -112,10 +115,40 @@ TEST_F(SysopChatTest, OpensTheAreaAndTheInterruptedKeyReadReturnsThree) {
     EXPECT_EQ(Typed(), "hi\x1b");
     EXPECT_FALSE(DoorState.InChat);
     for (int row = 19; row <= 24; ++row) EXPECT_EQ(RowFrom(row, 1), "") << row;
-    EXPECT_EQ(crt::WhereX(), 1);
-    EXPECT_EQ(crt::WhereY(), 24);
     EXPECT_EQ(DoorState.CurFg, 7);
     EXPECT_EQ(DoorState.CurBg, 0);
+}
+
+// What the chat area covered comes back on both screens, in its colours, with the cursor and the
+// colour in force: here a chat opened in the middle of an answer field.
+TEST_F(SysopChatTest, TheScreenUnderTheChatIsPutBack) {
+    crt::Window(1, 1, 80, 24);
+    DoorSetColour(1, 0);
+    for (int row = 19; row <= 24; ++row) DoorWriteAt(43, static_cast<std::uint8_t>(row), std::string(37, row % 2 ? '|' : '-'));
+    DoorSetColour(24 + 4, 0);  // blinking bright red
+    DoorWriteAt(5, 19, "blink");
+    DoorSetColour(5, 0);
+    DoorWriteAt(3, 22, "Enter your answer BO : ");
+    DoorSetColour(7, 1);
+    DoorWrite("ab       \b\b\b\b\b\b\b");
+    std::array<std::array<crt::Cell, 81>, 25> before{};
+    for (int row = 19; row <= 24; ++row)
+        for (int col = 1; col <= 80; ++col) before[row][col] = crt::CellAt(col, row);
+    Sent();
+    EXPECT_EQ(SysopTypes("hello\rthere"), 3);
+    for (int row = 19; row <= 24; ++row)
+        for (int col = 1; col <= 80; ++col) {
+            EXPECT_EQ(crt::CellAt(col, row).ch, before[row][col].ch) << col << "," << row;
+            EXPECT_EQ(crt::CellAt(col, row).attr, before[row][col].attr) << col << "," << row;
+        }
+    EXPECT_EQ(crt::WhereX(), 28);
+    EXPECT_EQ(crt::WhereY(), 22);
+    EXPECT_EQ(DoorState.CurFg, 7);
+    EXPECT_EQ(DoorState.CurBg, 1);
+    const std::string sent = Sent();
+    const std::string afterChat = sent.substr(sent.rfind(ClearArea) + ClearArea.size());
+    EXPECT_EQ(afterChat.substr(0, 25), "\x1b[19;1f    \x1b[1;5;31mblink");  // from the grey of the clear
+    EXPECT_EQ(afterChat.substr(afterChat.size() - 8), "\x1b[22;28f");
 }
 
 TEST_F(SysopChatTest, TheSysopTypesInLightCyanAndTheCallerInYellow) {
@@ -130,6 +163,11 @@ TEST_F(SysopChatTest, TheCallersEscEndsTheChatToo) {
     EXPECT_EQ(Chat({{From::Caller, "ok\x1b"}}, false), 3);
     EXPECT_EQ(Typed(), "\x1b[33mok\x1b");
     EXPECT_TRUE(DoorState.LastKeyRemote);
+}
+
+TEST_F(SysopChatTest, TheCallersCursorKeysDoNotEndTheChat) {
+    Chat({{From::Caller, "a\x1b[Ab\x1bOPc"}});
+    EXPECT_EQ(seen.rows[20], Prompt + "abc");
 }
 
 TEST_F(SysopChatTest, InALocalRunEverythingIsLightCyan) {

@@ -3,11 +3,13 @@ pane (the sysop's terminal), and callers on a pseudo-terminal or a socket whose 
 back through a terminal emulator."""
 
 import codecs
+import fcntl
 import os
 import pty
 import select
 import shutil
 import socket
+import struct
 import subprocess
 import time
 import uuid
@@ -18,6 +20,9 @@ import pytest
 GAME_DIR = os.environ.get("VEXAL_GAME_DIR", "")
 SOURCE_DIR = os.environ.get("VEXAL_SOURCE_DIR", "")
 FIXTURES = os.path.join(SOURCE_DIR, "tests", "fixtures")
+MODEM_SHIM = os.environ.get("VEXAL_MODEM_SHIM", "")
+# The door built with a record of its tones (tone_log_main.cpp).
+TONE_PROGRAM = os.environ.get("VEXAL_TONE_PROGRAM", "")
 
 
 def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
@@ -41,6 +46,15 @@ def game(tmp_path):
     return target
 
 
+def listen_to_tones(game_dir):
+    """Puts the door that records its tones in the game directory; returns the file it appends
+    "<hz> <ms>" lines to."""
+    if not TONE_PROGRAM or not os.path.exists(TONE_PROGRAM):
+        pytest.skip("VEXAL_TONE_PROGRAM is not set; run through ctest")
+    shutil.copy(TONE_PROGRAM, game_dir / "vexal")
+    return game_dir / "tones.log"
+
+
 def write_control(game_dir, text):
     (game_dir / "Vexal.ctl").write_bytes(text.replace("\n", "\r\n").encode("cp437"))
 
@@ -48,13 +62,14 @@ def write_control(game_dir, text):
 class Tmux:
     """The door in a tmux pane of 80x25 (or a given size): the sysop's terminal."""
 
-    def __init__(self, workdir, args, width=80, height=25, env=None, prefix=None):
-        """prefix: a command (a list of words) that runs the door, given ./vexal and args."""
+    def __init__(self, workdir, args, width=80, height=25, env=None, prefix=None, program="./vexal"):
+        """prefix: a command (a list of words) that runs the door, given ./vexal and args;
+        program: another program of the game directory to run in place of the door."""
         self.name = "vexal-" + uuid.uuid4().hex[:8]
         self.workdir = str(workdir)
         # One status file per door, so that several doors can run in one directory.
         self.status_file = os.path.join(self.workdir, ".exit-status-" + self.name)
-        quoted = " ".join("'" + a.replace("'", "'\\''") + "'" for a in [*(prefix or []), "./vexal", *args])
+        quoted = " ".join("'" + a.replace("'", "'\\''") + "'" for a in [*(prefix or []), program, *args])
         env_prefix = "".join(f"{k}='{v}' " for k, v in (env or {}).items())
         # The shell stays after the door ends, so the pane keeps what the door left on it.
         script = f"cd '{self.workdir}' && {env_prefix}{quoted}; echo $? > '{self.status_file}'; exec sleep 3600"
@@ -99,6 +114,13 @@ class Tmux:
         out = subprocess.run(["pgrep", "-f", "-n", "^./vexal"], capture_output=True, text=True).stdout.split()
         return int(out[0]) if out else None
 
+    def pid_of_program(self):
+        """The program the pane's shell runs, or None once it has ended."""
+        shell = subprocess.run(["tmux", "display-message", "-p", "-t", self.name, "#{pane_pid}"],
+                               check=True, capture_output=True, text=True).stdout.strip()
+        out = subprocess.run(["pgrep", "-P", shell], capture_output=True, text=True).stdout.split()
+        return int(out[0]) if out else None
+
     def kill(self):
         subprocess.run(["tmux", "kill-session", "-t", self.name], capture_output=True)
 
@@ -117,22 +139,36 @@ def tmux_door():
         t.kill()
 
 
-class BbsScreen(pyte.Screen):
-    """A BBS caller's terminal: as on ANSI.SYS and the BBS terminals after it, clearing the whole
-    screen also puts the cursor home, which the door's screens rely on."""
+class TerminalScreen(pyte.Screen):
+    """A caller's terminal as today's terminals behave: like xterm, clearing the screen leaves the
+    cursor where it was. It answers the cursor position and device attributes queries the way
+    pyte does, or with the given device attributes (a SyncTERM names itself "CTerm" there)."""
 
-    def erase_in_display(self, how=0, *args, **kwargs):
-        super().erase_in_display(how, *args, **kwargs)
-        if how == 2:
-            self.cursor_position()
+    def __init__(self, columns, rows, attributes=None):
+        super().__init__(columns, rows)
+        self.answers = bytearray()
+        self.attributes = attributes
+
+    def write_process_input(self, data):
+        self.answers += data.encode()
+
+    def report_device_attributes(self, mode=0, **kwargs):
+        if self.attributes is None:
+            super().report_device_attributes(mode, **kwargs)
+        elif mode == 0 and not kwargs.get("private"):
+            self.write_process_input(self.attributes)
+
+
+SYNCTERM_ATTRIBUTES = "\x1b[=67;84;101;114;109;1;316c"
 
 
 class CallerScreen:
     """What a caller's ANSI terminal shows, fed with the bytes the door sends (code page 437, or
-    UTF-8 for a caller whose terminal works in it)."""
+    UTF-8 for a caller whose terminal works in it). take_answers() gives what the terminal says
+    back to the door's queries."""
 
-    def __init__(self, columns=80, rows=25, encoding="cp437"):
-        self.screen = BbsScreen(columns, rows)
+    def __init__(self, columns=80, rows=25, encoding="cp437", attributes=None):
+        self.screen = TerminalScreen(columns, rows, attributes)
         self.stream = pyte.ByteStream(self.screen)
         self.received = bytearray()
         self.encoding = encoding
@@ -141,6 +177,11 @@ class CallerScreen:
     def feed(self, data):
         self.received += data
         self.stream.feed(self.decoder.decode(data).encode("utf-8"))
+
+    def take_answers(self):
+        answers = bytes(self.screen.answers)
+        self.screen.answers.clear()
+        return answers
 
     def lines(self):
         return list(self.screen.display)
@@ -160,15 +201,18 @@ class Caller:
 
 
 class PtyCaller(Caller):
-    """A caller on a pseudo-terminal: the door opens the other end as its serial device."""
+    """A caller on a pseudo-terminal: the door opens the other end as its serial device. A caller
+    that answers sends back what its terminal answers to the door's queries, as real terminals
+    do; by default it answers nothing."""
 
-    def __init__(self):
+    def __init__(self, answers=False, attributes=None):
         self.master, self.slave = pty.openpty()
         os.set_blocking(self.master, False)
         import tty
         tty.setraw(self.slave)
         self.device = os.ttyname(self.slave)
-        self.view = CallerScreen()
+        self.view = CallerScreen(attributes=attributes)
+        self.answers = answers
 
     def pump(self, seconds=0.05):
         end = time.monotonic() + seconds
@@ -183,6 +227,9 @@ class PtyCaller(Caller):
                 if not data:
                     return
                 self.view.feed(data)
+                answers = self.view.take_answers()
+                if self.answers and answers:
+                    os.write(self.master, answers)
             elif left <= 0:
                 return
 
@@ -209,14 +256,80 @@ class PtyCaller(Caller):
 def pty_caller():
     callers = []
 
-    def make():
-        c = PtyCaller()
+    def make(**kw):
+        c = PtyCaller(**kw)
         callers.append(c)
         return c
 
     yield make
     for c in callers:
         c.close()
+
+
+class ModemPort(PtyCaller):
+    """A serial port with a modem on it and the caller behind the modem: a pseudo-terminal whose
+    modem lines the door reads and sets through the modem shim (modem_shim.cpp), preloaded into
+    the door with the variables of env. The test plays the modem: set_lines() sets what it shows
+    (dcd, cts, dsr, ri); lines() and log() tell what the door did with dtr and rts. settings() and
+    set_settings() read and write the device's whole settings as a sysop's stty would (the fields
+    of the kernel's termios2: iflag, oflag, cflag, lflag, line, cc, ispeed, ospeed)."""
+
+    LINES = ("dcd", "cts", "dsr", "ri", "dtr", "rts")
+    TERMIOS2 = struct.Struct("4I B 19s 2I")
+    TCGETS2, TCSETS2 = 0x802C542A, 0x402C542B
+
+    def __init__(self, directory, **lines):
+        """lines: the start values; by default a call is up (carrier, CTS, DSR) on a port the BBS
+        holds open (DTR and RTS on)."""
+        super().__init__()
+        stem = os.path.join(str(directory), "modem-" + uuid.uuid4().hex[:8])
+        self.state_path, self.log_path = stem + ".state", stem + ".log"
+        start = dict(dcd=True, cts=True, dsr=True, ri=False, dtr=True, rts=True, **lines)
+        with open(self.state_path, "wb") as f:
+            f.write(b"".join(b"1" if start[n] else b"0" for n in self.LINES))
+        open(self.log_path, "wb").close()
+        self.env = {"LD_PRELOAD": MODEM_SHIM, "VEXAL_MODEM_DEVICE": self.device,
+                    "VEXAL_MODEM_STATE": self.state_path, "VEXAL_MODEM_LOG": self.log_path}
+
+    def set_lines(self, **lines):
+        with open(self.state_path, "r+b") as f:
+            for name, on in lines.items():
+                f.seek(self.LINES.index(name))
+                f.write(b"1" if on else b"0")
+
+    def lines(self):
+        with open(self.state_path, "rb") as f:
+            state = f.read()
+        return {n: state[i:i + 1] == b"1" for i, n in enumerate(self.LINES)}
+
+    def log(self):
+        """The door's modem-line requests in order: (microseconds, request, set of lines), the
+        request one of GET (logged when its answer changed), SET, BIS, BIC, WAIT."""
+        with open(self.log_path) as f:
+            return [(int(w[0]), w[1], set(w[2:])) for w in (line.split() for line in f)]
+
+    def settings(self):
+        return list(self.TERMIOS2.unpack(fcntl.ioctl(self.slave, self.TCGETS2, bytes(self.TERMIOS2.size))))
+
+    def set_settings(self, fields):
+        fcntl.ioctl(self.slave, self.TCSETS2, self.TERMIOS2.pack(*fields))
+
+
+@pytest.fixture
+def modem_port(tmp_path):
+    """Makes serial ports with a modem: modem_port(dcd=False) for one whose call is not up."""
+    if not MODEM_SHIM or not os.path.exists(MODEM_SHIM):
+        pytest.skip("VEXAL_MODEM_SHIM is not set; run through ctest")
+    ports = []
+
+    def make(**lines):
+        p = ModemPort(tmp_path, **lines)
+        ports.append(p)
+        return p
+
+    yield make
+    for p in ports:
+        p.close()
 
 
 def socket_pair():

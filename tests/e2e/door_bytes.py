@@ -6,8 +6,10 @@ def goto(col, row):
     return b"\x1b[%d;%df" % (row, col)
 
 
-# The RIP query with its leading reset and line end, then the line end after the (empty) answer.
-RIP_QUERY = b"\x1b[0;30m\r\n" + b"\x1b[!" + b"\r\n"
+# The RIP query with its leading reset and line end, the device attributes and cursor position
+# queries sent with it, then the line end after the (empty) answer.
+RIP_QUERY = b"\x1b[0;30m\r\n" + b"\x1b[!\x1b[c\x1b[6n" + b"\r\n"
+CLEAR = b"\x1b[2J\x1b[H"
 
 
 def startup_bytes(ansi_colour=True):
@@ -37,7 +39,7 @@ def menu_bytes(bbs_name="The Lantern Gates BBS", puzzle=1):
     """The menu screen, drawn while light grey (at start-up) or magenta (after the about screen)
     is in force: either way its colour steps to blue, red and magenta are plain changes among the
     normal colours, so the bytes are the same."""
-    out = b"\x1b[2J"
+    out = CLEAR
     out += goto(35, 2) + b"V E X A L" + goto(30, 4) + b"Written by Ned Halvor"
     out += b"\x1b[34m"  # blue
     for row in range(7, 18):
@@ -58,4 +60,4 @@ def menu_bytes(bbs_name="The Lantern Gates BBS", puzzle=1):
     return out
 
 
-CLOSING = b"\x1b[2J" + goto(28, 4) + b"Thank-you for playing Vexal!" + b"\r\n"
+CLOSING = CLEAR + goto(28, 4) + b"Thank-you for playing Vexal!" + b"\r\n"

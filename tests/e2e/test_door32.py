@@ -23,7 +23,7 @@ with warnings.catch_warnings():
     import telnetlib  # noqa: E402  (deprecated, still the standard library's telnet client)
 
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
-BINARY, ECHO, SGA, NAWS = 0, 1, 3, 31
+BINARY, ECHO, SGA, TTYPE, NAWS = 0, 1, 3, 24, 31
 
 MENU_TOP = "┌───┬───┬───┬───┬───┬───┬───┬───┐"
 
@@ -161,6 +161,32 @@ def test_telnet_caller_on_an_inherited_socket_plays_and_quits(doors, game, utf8)
     assert not (game / "ERROR.LOG").exists()
 
 
+def resident_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+
+
+def test_a_flood_of_telnet_requests_is_answered_once_and_costs_no_memory(doors, game):
+    door, caller = start_socket_door(doors, game, utf8=False)
+    caller.wait_text("1 - Play Vexal!")
+    before = resident_kb(door.proc.pid)
+    # 60 MB of one request the door refuses, then a subnegotiation longer than any buffer and
+    # full of menu keys, without reading a byte of what the door sends meanwhile.
+    flood = bytes([IAC, DO, 99]) * (1 << 16)
+    for _ in range((60 << 20) // len(flood)):
+        caller.sock.sendall(flood)
+    caller.sock.sendall(bytes([IAC, SB, TTYPE]) + b"3" * 20000 + bytes([IAC, SE]))
+    after = resident_kb(door.proc.pid)
+    caller.send("4")
+    caller.wait_text("Press <ENTER>")
+    assert "Enter Puzzle Number" not in caller.view.text(), "the subnegotiation was not typed"
+    assert caller.commands.count((WONT, 99)) == 1
+    assert after - before < 2048, f"{before} kB before the flood, {after} kB after"
+    caller.send("\r5")
+    caller.wait_text("Thank-you for playing Vexal!")
+    assert door.status() == 0
+
+
 def test_hanging_up_mid_game_ends_the_door_at_once_with_status_0(doors, game):
     door, caller = start_socket_door(doors, game, utf8=False)
     caller.wait_text("1 - Play Vexal!")
@@ -224,6 +250,60 @@ def test_door_connects_to_a_bbs_waiting_on_a_tcp_port(doors, game):
     caller.wait_text("1 - Play Vexal!")
     caller.hang_up()
     assert door.status() == 0
+
+
+class RawSocketCaller(Caller):
+    """What ENiGMA's socket mode hands the door: the caller's bytes, telnet already dealt with."""
+
+    def __init__(self, sock):
+        self.sock = sock
+        self.view = CallerScreen()
+
+    def pump(self, seconds=0.05):
+        end = time.monotonic() + seconds
+        while True:
+            left = end - time.monotonic()
+            if select.select([self.sock], [], [], max(0.0, left))[0]:
+                data = self.sock.recv(65536)
+                if not data:
+                    return
+                self.view.feed(data)
+            elif left <= 0:
+                return
+
+    def send(self, text):
+        self.sock.sendall(text.encode("cp437"))
+
+
+def test_enigma_socket_mode_names_the_port_on_the_command_line(doors, game):
+    """ENiGMA's socket mode: it listens on a loopback port, passes the port as an argument, and
+    writes DOOR32.SYS with handle -1. One menu entry, no wrapper script."""
+    bbs = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    bbs.bind(("127.0.0.1", 0))
+    bbs.listen(1)
+    port = bbs.getsockname()[1]
+    write_control(game, "BBSTYPE DOOR32\n")
+    node_dir = game / "node1"
+    node_dir.mkdir()
+    (node_dir / "DOOR32.SYS").write_bytes(door32_sys(2, -1))
+    door = doors(game, ["/N1", f"/P{node_dir}/", f"/T{port},RAW"])
+    bbs.settimeout(10)
+    conn, _ = bbs.accept()
+    bbs.close()
+    caller = RawSocketCaller(conn)
+
+    caller.wait_text("1 - Play Vexal!")
+    assert caller.view.lines()[6][2:35] == MENU_TOP
+    assert b"\xff" not in bytes(caller.view.received)  # raw: no telnet negotiation
+    caller.send("1")
+    caller.wait_text("Across")
+    caller.send("4")
+    caller.wait_text("1 - Play Vexal!")
+    caller.send("5")
+    caller.wait_text("Thank-you for playing Vexal!")
+    conn.close()
+    assert door.status() == 0
+    assert not (game / "ERROR.LOG").exists()
 
 
 @pytest.mark.parametrize("stdin_null", [False, True], ids=["on-a-terminal", "stdin-null"])

@@ -55,4 +55,6 @@ def test_a_driver_that_cannot_open_the_port_ends_the_run(tmux_door, game, driver
     screen = door.text()
     for line in lines:
         assert line in screen
-    assert not (game / "ERROR.LOG").exists()
+    # A start-up problem: an entry of its own in ERROR.LOG, with the host's reason.
+    log = (game / "ERROR.LOG").read_bytes().decode()
+    assert "Start-up problem\r\nThe caller's line could not be opened\r\nCannot open " in log

@@ -3,7 +3,7 @@
 import os
 import signal
 
-from conftest import wait_for
+from conftest import listen_to_tones, wait_for
 
 
 def start_local(tmux_door, game, **kw):
@@ -33,8 +33,8 @@ def test_menu_screen_is_drawn_as_designed(tmux_door, game):
 
 
 def test_puzzle_number_prompt_refusals_and_tones(tmux_door, game, tmp_path):
-    tones = tmp_path / "tones.log"
-    door = start_local(tmux_door, game, env={"VEXAL_TONE_LOG": str(tones)})
+    tones = listen_to_tones(game)
+    door = start_local(tmux_door, game)
     door.type("3")
     door.wait_text("Enter Puzzle Number between 1..50 :")
     prompt_end = (4 + len("Enter Puzzle Number between 1..50 : "), 20)

@@ -25,6 +25,11 @@ def door_sys_game(game, control):
     shutil.copy(os.path.join(FIXTURES, "dropfiles", "doorsys", "DOOR.SYS"), game / "DOOR.SYS")
 
 
+def driver_line(driver):
+    """The control file's line that picks the driver; the internal driver is the one without."""
+    return "" if driver == "INTERNAL" else driver + "\n"
+
+
 def start_headless(game):
     """The door as a BBS starts it for a caller on a serial line: no terminal of its own."""
     return subprocess.Popen([str(game / "vexal")], cwd=game, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -46,7 +51,7 @@ def read_bytes(fd, wanted, timeout=10.0):
 @pytest.mark.parametrize("driver", ["INTERNAL", "FOSSIL", "XFOSSIL", "DIGI"])
 def test_a_slow_reader_gets_every_byte_of_the_last_screens(game, driver):
     caller = PtyCaller()
-    door_sys_game(game, f"{driver}\nCOM1 {caller.device}\n")
+    door_sys_game(game, driver_line(driver) + f"COM1 {caller.device}\n")
     door = start_headless(game)
     try:
         got = read_bytes(caller.master, b"5 - Quit back to")
@@ -111,7 +116,7 @@ def test_a_flood_on_a_telnet_socket_loses_no_byte(doors, game):  # noqa: F811
 @pytest.mark.parametrize("driver", ["INTERNAL", "FOSSIL", "DIGI"])
 def test_type_ahead_is_held_back_not_lost_on_every_driver(game, driver):
     caller = PtyCaller()
-    door_sys_game(game, f"{driver}\nCOM1 {caller.device}\n")
+    door_sys_game(game, driver_line(driver) + f"COM1 {caller.device}\n")
     door = start_headless(game)
     try:
         read_bytes(caller.master, b"5 - Quit back to")

@@ -157,13 +157,17 @@ def test_missing_control_file(tmux_door, game):
     assert "ERROR: Configuration file, Vexal.ctl, is missing!" in door.text()
     assert bell_rung(door)
     assert "Local Logon" not in door.text()
-    assert not (game / "ERROR.LOG").exists()
+    # The sysop also finds it in ERROR.LOG, with the names tried and why they failed.
+    tried = f"{game}/Vexal.ctl: No such file or directory; {game}/pivlan.ctl: No such file or directory"
+    log = (game / "ERROR.LOG").read_bytes().decode()
+    assert log.endswith("Start-up problem\r\nConfiguration file, Vexal.ctl, is missing!\r\n" + tried + "\r\n")
 
     started = time.monotonic()
     result = run_without_terminal(game, ["/L"])
     assert result.returncode == 0
-    assert result.stderr == b"\a\aERROR: Configuration file, Vexal.ctl, is missing!\n\a\a"
+    assert result.stderr == f"vexal: {tried}\n".encode() + b"\a\aERROR: Configuration file, Vexal.ctl, is missing!\n\a\a"
     assert time.monotonic() - started >= 2.0  # the pause to read it
+    assert (game / "ERROR.LOG").read_bytes().decode().count("Start-up problem") == 2
 
 
 @pytest.mark.parametrize("files, prompt_name", [
@@ -192,7 +196,11 @@ def test_invalid_parameter(tmux_door, game, line):
     assert door.exit_status() == 0
     assert "ERROR: Invalid parameter" in door.text()
     assert "Local Logon" not in door.text()
-    assert not (game / "ERROR.LOG").exists()
+    # Standard error and ERROR.LOG name the line and the keyword.
+    keyword = line.split()[0].upper()
+    assert f"vexal: {game}/Vexal.ctl line 2: {keyword}: " in "".join(door.screen())  # wrapped at 80
+    log = (game / "ERROR.LOG").read_bytes().decode()
+    assert f"Start-up problem\r\nInvalid parameter\r\n{game}/Vexal.ctl line 2: {keyword}: " in log
 
 
 def control_files():

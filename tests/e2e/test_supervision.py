@@ -152,11 +152,12 @@ def test_a_caller_without_time_left_is_returned_at_the_first_key_wait(tmux_door,
     assert not (game / "ERROR.LOG").exists()
 
 
-@pytest.mark.parametrize("answer, rip", [(b"RIPSCRIP015400\r", True), (b"ripscrip015400\r", False), (b"", False)])
+# A lower-case answer is not RIP; its letters then reach the menu as keys, which ignores them.
+@pytest.mark.parametrize("answer, rip", [(b"RIPSCRIP015400\r", True), (b"ripscrip\r", False), (b"", False)])
 def test_a_rip_terminal_is_recognised_at_start_up(tmux_door, game, pty_caller, answer, rip):
     caller = pty_caller()
     start_remote(tmux_door, game, caller, 30)
-    query = b"\x1b[0;30m\r\n\x1b[!"
+    query = b"\x1b[0;30m\r\n\x1b[!\x1b[c\x1b[6n"
     wait_for(lambda: (caller.pump(), query in caller.view.received)[1], what="the RIP query")
     caller.send(answer)
     caller.wait_text("1 - Play Vexal!", timeout=15)

@@ -74,6 +74,10 @@ void Run(const std::string& path, Step step) {
         step();
     } catch (const dos::ProgramEnd&) {
     }
+    // A failed start-up appends its entry to ERROR.LOG in the current directory; millions of
+    // inputs must not pile them up.
+    std::error_code ignored;
+    std::filesystem::remove("ERROR.LOG", ignored);
     if (NextHandle(path) != before) std::abort();  // a file was left open
     // What the step stored must respect its limits whatever the input was.
     if (CallerInfo.FirstName.size() > 30 || CallerInfo.LastName.size() > 30 || CallerInfo.BbsName.size() > 70)

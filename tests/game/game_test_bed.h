@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "door/door_time.h"
 #include "game/puzzle_records.h"
 #include "game/save_record.h"
 #include "platform/dos/open_codes.h"
@@ -21,6 +22,7 @@ protected:
         CallerInfo.StatusLine = false;
         CallerInfo.FirstName = "MARY";
         CallerInfo.LastName = "SMITH";
+        StartDoorClock();
     }
 
     // Copies vexalN.ix and vexalN.dat of tests/fixtures/puzzles into the current directory.

@@ -4,6 +4,8 @@
 
 #include "game/game_test_bed.h"
 
+#include <functional>
+
 namespace {
 
 class Menu : public GameTestBed {
@@ -79,6 +81,27 @@ TEST_F(Menu, ResumeKeyDoesNothingWithoutTheCallersSavedGame) {
     EXPECT_EQ(Screen(), before);
 }
 
+TEST_F(Menu, WithNotesTheResumeKeySaysThereIsNoSavedGameUntilTheNextKey) {
+    const std::string note = "\x1b[22;3fYou have no saved game.";
+    const std::string wipe = "\x1b[22;3f" + std::string(23, ' ');
+    RemoteCaller();
+    CallerInfo.CallerNotes = true;
+    DrawMenuScreen();
+    const std::string before = Screen();
+    for (const char* save : {"", "another caller's"}) {
+        SCOPED_TRACE(save);
+        if (*save) WriteBytes("VEXAL.SAV", SaveBytesOf(SaveOf("JOHN SMITH", 7, {1})));
+        Sent();
+        keyboard::Push("2");
+        keyboard::Push("5");
+        MenuLoop();
+        const std::string sent = Sent();
+        ASSERT_NE(sent.find(note), std::string::npos);
+        EXPECT_NE(sent.find(wipe, sent.find(note)), std::string::npos);
+        EXPECT_EQ(Screen(), before);
+    }
+}
+
 TEST_F(Menu, ResumeKeyPlaysTheSavedGameAndComesBackToPuzzle1) {
     WriteBytes("VEXAL.SAV", SaveBytesOf(SaveOf("MARY SMITH", 7, {4})));
     keyboard::Push("2");
@@ -90,6 +113,56 @@ TEST_F(Menu, ResumeKeyPlaysTheSavedGameAndComesBackToPuzzle1) {
     EXPECT_EQ(GameState.Clues[3].Solved, 1);
     EXPECT_EQ(Sounded(), Repeated(RightTune(), 2));
     EXPECT_EQ(SelectionLine(), "Current selectected puzzle : 1");
+}
+
+TEST_F(Menu, APuzzleWithAFileMissingOrUnreadableIsRefusedAndTheMenuStays) {
+    // The puzzle choice and the resume test both files; a taken-away puzzle never ends the run.
+    const struct {
+        const char* why;
+        std::function<void()> breakPuzzle;
+    } cases[] = {
+        {"clue file missing", [] { std::filesystem::remove("vexal7.dat"); }},
+        {"grid file missing", [] { std::filesystem::remove("vexal7.ix"); }},
+        {"grid file short", [] { WriteBytes("vexal7.ix", "only a piece of a grid"); }},
+        {"clue file a directory", [] {
+             std::filesystem::remove("vexal7.dat");
+             std::filesystem::create_directory("vexal7.dat");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::filesystem::remove_all("vexal7.dat");
+        CopyFixturePuzzle(7);
+        c.breakPuzzle();
+        ResetGameState();
+        speaker::Reset();
+        speaker::UseRecorder();
+        WriteBytes("VEXAL.SAV", SaveBytesOf(SaveOf("MARY SMITH", 7, {4})));
+
+        DrawMenuScreen();
+        keyboard::Push("3");
+        keyboard::Push("7\r");
+        keyboard::Push("2");
+        keyboard::Push("5");
+        MenuLoop();
+        EXPECT_EQ(GameState.CurrentPuzzle, 1);
+        EXPECT_TRUE(ScreenShows("1 - Play Vexal!"));
+        EXPECT_EQ(SelectionLine(), "Current selectected puzzle : 1");
+        // Both refusals sound the three tones.
+        EXPECT_EQ(speaker::Recorded().size(), 12u);
+    }
+}
+
+TEST_F(Menu, TheResumeRefusalSaysWhichPuzzleIsGone) {
+    RemoteCaller();
+    WriteBytes("VEXAL.SAV", SaveBytesOf(SaveOf("MARY SMITH", 12, {1})));
+    DrawMenuScreen();
+    keyboard::Push("2");
+    keyboard::Push("5");
+    MenuLoop();
+    // The refusal stood on the prompt row until the selection came back over it.
+    EXPECT_EQ(RowFrom(20, 4), "Current selectected puzzle : 1");
+    EXPECT_NE(Sent().find("\x1b[20;4fSaved puzzle 12 is not available!"), std::string::npos);
 }
 
 }  // namespace

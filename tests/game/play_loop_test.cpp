@@ -161,24 +161,67 @@ TEST_F(PlayLoopTest, Label4OpensItsPromptAndTheLoopGoesOn) {
     EXPECT_EQ(Sounded(), RightTune());
 }
 
-TEST_F(PlayLoopTest, PromptAtRow22AndTheWipeOf29Columns) {
-    RemoteCaller();
-    CallerInfo.FirstName = "BARTHOLOMEW";
-    Load(7);
-    Sent();
-    keyboard::Push("a");
-    keyboard::Push("xyz\r");
-    keyboard::Push("4");
-    PlayLoop();
-    const std::string sent = Sent();
-    const std::size_t prompt = sent.find("\x1b[22;3fEnter your answer BARTHOLOMEW : ");
-    const std::size_t wipe = sent.find("\x1b[22;3f" + std::string(29, ' '));
-    EXPECT_NE(prompt, std::string::npos);
-    EXPECT_NE(wipe, std::string::npos);
-    EXPECT_LT(prompt, wipe);
-    // The end of the long prompt and the typed answer stay beyond column 31.
-    EXPECT_EQ(RowFrom(22, 1, 40), std::string(31, ' ') + " : xyz");
-    EXPECT_EQ(Sounded(), WrongTune());
+// The prompt, the name and the field are wiped whole; a long name has pushed the field into the
+// grid, whose rule on row 22 comes back.
+TEST_F(PlayLoopTest, TheWholeAnswerPromptIsWiped) {
+    std::string rule = "\xC3";
+    for (int c = 1; c <= 9; ++c) rule += c < 9 ? "\xC4\xC4\xC4\xC5" : "\xC4\xC4\xC4\xB4";
+    for (const char* name : {"BO", "BARTHOLOMEW", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"}) {
+        SCOPED_TRACE(name);
+        RemoteCaller();
+        CallerInfo.FirstName = name;
+        Load(7);
+        Sent();
+        keyboard::Push("a");
+        keyboard::Push("xyzxyzxyz\r");
+        keyboard::Push("4");
+        PlayLoop();
+        EXPECT_NE(Sent().find("\x1b[22;3fEnter your answer " + std::string(name) + " : "), std::string::npos);
+        EXPECT_EQ(RowFrom(22, 1, 42), "");
+        EXPECT_EQ(crt::RowText(22).substr(42, 37), rule);
+        EXPECT_EQ(crt::CellAt(60, 22).attr & 0x0F, 1);  // in the grid's blue
+        EXPECT_EQ(Sounded(), WrongTune());
+        UartCloseAll();
+    }
+}
+
+// With CALLERNOTES the caller reads what a key did on the prompt row, until the next key.
+TEST_F(PlayLoopTest, NotesTellWhatAKeyDidUntilTheNextKey) {
+    struct Case {
+        std::vector<std::string> keys;
+        std::string note;
+    } cases[] = {
+        {{"a", "elm\r"}, "Sorry, that is not right."},
+        {{"3"}, "Your game has been saved."},
+        {{"a", "oak\r"}, "Puzzle solved. Well done!"},
+        {{"b", "ash\r", "a", "oak\r"}, "Puzzle solved. Well done!"},
+    };
+    for (bool notes : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.note + (notes ? "" : ", notes off"));
+            RemoteCaller();
+            CallerInfo.CallerNotes = notes;
+            WritePuzzle(2, {Clue(1, 1, 1, "a", "Tree", "OAK"), Clue(0, 1, 1, "b", "Tree", "ASH")});
+            Load(2);
+            GameState.Clues[1].Solved = c.keys.size() == 2 ? 1 : 0;  // one clue left, or two
+            Sent();
+            for (const std::string& k : c.keys) keyboard::Push(k);
+            keyboard::Push("4");
+            PlayLoop();
+            const std::string sent = Sent();
+            const std::string shown = "\x1b[22;3f" + c.note;
+            const std::size_t at = sent.find(shown);
+            if (!notes) {
+                EXPECT_EQ(sent.find(c.note), std::string::npos);
+            } else {
+                ASSERT_NE(at, std::string::npos);
+                EXPECT_NE(sent.find("\x1b[22;3f" + std::string(c.note.size(), ' '), at), std::string::npos);
+                EXPECT_EQ(sent.find(c.note, at + shown.size()), std::string::npos);  // shown once
+            }
+            EXPECT_EQ(RowFrom(22, 1, 42), "");
+            UartCloseAll();
+        }
+    }
 }
 
 }  // namespace

@@ -10,9 +10,9 @@ import pathlib
 import re
 import sys
 
-PLATFORM_LEVELS = {"dos": 0, "clock": 1, "screen": 2, "line": 2, "speaker": 2, "pc": 3}
+PLATFORM_LEVELS = {"dos": 0, "clock": 1, "screen": 2, "line": 2, "speaker": 2, "pc": 3, "monitor": 3}
 HOST_HEADERS = re.compile(r"^(unistd|termios|poll|fcntl|dirent|dlfcn|signal|ncursesw?/.*|n?curses|"
-                          r"sys/.*|netinet/.*|arpa/.*|netdb|pty|linux/.*|libtelnet)\.h$")
+                          r"sys/.*|netinet/.*|arpa/.*|netdb|pty|linux/.*|asm/.*)\.h$")
 OWN = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SYSTEM = re.compile(r"^\s*#\s*include\s+<([^>]+)>")
 

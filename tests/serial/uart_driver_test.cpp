@@ -18,7 +18,7 @@ struct SpeedCase {
 TEST_F(UartDriverTest, SpeedGivesTheDivisorClampedTo300Through115200) {
     const SpeedCase cases[] = {{0, 384, 300},        {110, 384, 300},    {300, 384, 300},     {2400, 48, 2400},
                                {9600, 12, 9600},     {38400, 3, 38400},  {57600, 2, 57600},   {115200, 1, 115200},
-                               {230400, 1, 115200},  {14400, 8, 19200}};
+                               {230400, 1, 115200},  {14400, 8, 14400},  {28800, 4, 28800},   {16000, 7, 16457}};
     ASSERT_TRUE(UartOpen(1, 64, 64));
     for (const SpeedCase& c : cases) {
         UartSetLine(1, c.speed, 8, 'N', 1);

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "config/caller_info.h"
@@ -117,6 +119,14 @@ protected:
         for (int row = 1; row <= crt::Rows; ++row)
             if (crt::RowText(row).find(text) != std::string::npos) return true;
         return false;
+    }
+
+    // A file's bytes (empty when it is not there).
+    static std::string FileText(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
     }
 
     // The text of a screen row from a column on (1-based), trailing blanks cut.

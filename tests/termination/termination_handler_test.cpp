@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "door/door_state.h"
+#include "game/game_state.h"
+#include "game/puzzle_files.h"
 #include "support/door_test_bed.h"
 
 namespace {
@@ -79,10 +81,36 @@ TEST_F(Termination, NormalEndTellsTheCallerAndLogsNothing) {
     EXPECT_FALSE(std::filesystem::exists("ERROR.LOG"));
 }
 
-TEST_F(Termination, ALogThatCannotBeWrittenEndsAtOnceWithTheWriteError) {
+TEST_F(Termination, ALogThatCannotBeWrittenIsToldAndEndsWithTheWriteError) {
     std::filesystem::create_directory("ERROR.LOG");  // neither appendable nor creatable
+    testing::internal::CaptureStderr();
     EXPECT_EQ(EndStatus([] { dos::Halt(255); }), 103);
-    EXPECT_FALSE(ScreenShows("Program Termination"));
+    const std::string told = testing::internal::GetCapturedStderr();
+    // The report still reaches the sysop; the log's path and the reason follow it.
+    EXPECT_TRUE(ScreenShows("Program Termination"));
+    const std::string path = (std::filesystem::current_path() / "ERROR.LOG").string();
+    EXPECT_NE(told.find("vexal: cannot write the error log " + path + ": Is a directory\n"), std::string::npos) << told;
+}
+
+TEST_F(Termination, WithNobodyAtTheLocalScreenTheReportAlsoGoesToStandardError) {
+    // The test bed is headless, as a run with the caller on standard input and output is.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(EndStatus([] { dos::RunError(201); }), 201);
+    const std::string report =
+        "Date : 12/21/1996\nRun-time error occurred\nExitcode = 201\nFATAL ERROR    :Range check\nAddress of error:\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr().substr(0, report.size()), report);
+    EXPECT_NE(LogText().find("Exitcode = 201"), std::string::npos);
+}
+
+TEST_F(Termination, AFailedFileOperationNamesItsFile) {
+    // A puzzle file taken away: every open fails, and the read of the never opened file ends the run.
+    GameState.CurrentPuzzle = 9;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(EndStatus(ReadGrid), 103);
+    const std::string path = (std::filesystem::current_path() / "vexal9.ix").string();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("vexal: run-time error 103: " + path +
+                                                           ": No such file or directory\n"),
+              std::string::npos);
 }
 
 }  // namespace

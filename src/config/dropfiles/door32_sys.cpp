@@ -39,8 +39,6 @@ void ReadDoor32() {
     crt::WriteLn("Opening DOOR32.SYS");
     DropText d;
     OpenDropText(d, "DOOR32.SYS", "Cannot open DOOR32.SYS");
-    // Packages on Unix often end the lines with a line feed alone.
-    d.file.lineFeedEnds = true;
 
     std::int32_t commType = NumberOf(DropLine(d, 1));
     std::int32_t handle = NumberOf(DropLine(d, 2));
@@ -51,6 +49,7 @@ void ReadDoor32() {
     c.Graphics = EmulationLevel(NumberOf(DropLine(d, 10)));
     // A missing or zero node keeps the one from the command line.
     if (auto node = static_cast<std::uint8_t>(NumberOf(DropLine(d, 11))); node != 0) c.Node = node;
+    const std::string path = d.file.path;
     CloseDropText(d);
 
     c.LocalMode = commType == 0;
@@ -58,11 +57,14 @@ void ReadDoor32() {
     c.Door32Handle = -1;
     if (c.LocalMode) return;
 
+    c.ComPort = 1;  // the port layer opens COM1, whose line start-up replaces by the handle
+    // A BBS that waits for its door on a port names no handle (-1 as a rule): /T names the line.
+    if (!c.CallerTcp.empty()) return;
     if (!dos::HandleIsOpen(handle))
-        FatalStartupError("DOOR32.SYS names handle " + std::to_string(handle) + ", which is not open");
+        FatalStartupError("DOOR32.SYS names handle " + std::to_string(handle) + ", which is not open",
+                          path + " line 2");
     // Handle 0 is the caller on standard input and output, where the BBS has already dealt with
     // telnet; any other comm type than telnet is a raw line.
     c.Door32Line = (commType == 2 && handle != 0) ? InheritedLine::Telnet : InheritedLine::Raw;
     c.Door32Handle = handle;
-    c.ComPort = 1;  // the port layer opens COM1, whose line start-up replaces by the handle
 }

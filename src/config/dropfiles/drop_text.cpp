@@ -8,7 +8,7 @@ Text DropFileName(std::string_view fileName) { return CallerInfo.DropFilePath + 
 
 void OpenDropText(DropText& d, std::string_view fileName, std::string_view failureMessage) {
     d = DropText{};
-    if (dos::OpenTextRead(d.file, DropFileName(fileName)) != 0) FatalStartupError(failureMessage);
+    if (dos::OpenTextRead(d.file, DropFileName(fileName)) != 0) FatalStartupError(failureMessage, FailedFileText());
 }
 
 Text DropLine(DropText& d, int n) {

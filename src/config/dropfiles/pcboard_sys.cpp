@@ -24,7 +24,7 @@ PcbRecord ReadRecordFile(std::string_view fileName, std::string_view failureMess
     // The file is only read: the program's open code gives the sharing, read access is enough.
     dos::RecordFile f;
     if (dos::OpenRecordFile(f, DropFileName(fileName), 128, dos::ReadAccessOf(RecordOpenMode)) != 0)
-        FatalStartupError(failureMessage);
+        FatalStartupError(failureMessage, FailedFileText());
     PcbRecord record{};
     if (std::uint16_t e = dos::ReadRecord(f, record.data())) {
         dos::CloseRecordFile(f);

@@ -20,6 +20,7 @@
 
 namespace dos {
 
+inline constexpr std::uint16_t InvalidFunction = 1;  // a lock on a file system that has none
 inline constexpr std::uint16_t FileNotFound = 2;
 inline constexpr std::uint16_t PathNotFound = 3;
 inline constexpr std::uint16_t TooManyOpenFiles = 4;
@@ -35,6 +36,7 @@ inline constexpr std::uint16_t FileNotOpenForOutput = 105;
 
 struct RecordFile {
     int fd = -1;
+    std::string path;  // the host path, for messages
     std::uint16_t recordSize = 128;
     bool canRead = false;
     bool canWrite = false;
@@ -55,6 +57,10 @@ std::uint16_t CreateRecordFile(RecordFile& f, std::string_view name, std::uint16
 std::uint16_t CreateNewRecordFile(RecordFile& f, std::string_view name, std::uint16_t recordSize);
 // Reads one whole record; a short or missing record is DiskReadError.
 std::uint16_t ReadRecord(RecordFile& f, void* record);
+// Reads up to count whole records from record index on, in a few large reads, into bytes (which
+// then holds the whole records read: fewer at the end of the file, none beyond it). The file's
+// position does not move.
+std::uint16_t ReadRecordBlock(RecordFile& f, std::int32_t index, std::int32_t count, std::string& bytes);
 std::uint16_t WriteRecord(RecordFile& f, const void* record);
 std::uint16_t SeekRecord(RecordFile& f, std::int32_t index);
 std::uint16_t RecordPosition(RecordFile& f, std::int32_t& index);
@@ -63,29 +69,35 @@ std::uint16_t RecordCount(RecordFile& f, std::int32_t& count);  // whole records
 std::uint16_t RecordEof(RecordFile& f, bool& eof);
 std::uint16_t CloseRecordFile(RecordFile& f);
 // A lock on the whole file, shared between processes (the DOS record lock). Waits up to
-// timeoutMs for another holder; LockViolation when it was not granted in time.
-std::uint16_t LockRecordFile(RecordFile& f, bool exclusive, std::uint32_t timeoutMs);
+// timeoutMs for another holder, trying again every millisecond; LockViolation when it was not
+// granted in time, InvalidFunction when the file system offers no locks. A program that must go
+// on servicing something while it waits passes service, which runs between the attempts. Once
+// granted, the file's size is read again: another holder may have changed the file meanwhile.
+using LockService = void (*)();
+std::uint16_t LockRecordFile(RecordFile& f, bool exclusive, std::uint32_t timeoutMs, LockService service = nullptr);
 std::uint16_t UnlockRecordFile(RecordFile& f);
 
 struct TextFile {
     int fd = -1;
+    std::string path;  // the host path, for messages
     bool forInput = false;
     bool atCtrlZ = false;
     std::string buffer;       // input: bytes read ahead; output: bytes not yet written
     std::size_t position = 0;  // input: next byte in buffer
     bool hostEnd = false;      // input: the host file has no more bytes
-    bool lineFeedEnds = false;  // input: a line feed alone also ends a line (files from Unix)
 };
 
 std::uint16_t OpenTextRead(TextFile& f, std::string_view name);
 std::uint16_t OpenTextAppend(TextFile& f, std::string_view name);
-std::uint16_t CreateText(TextFile& f, std::string_view name);
+// Creates the file when it is not there and appends to it when it is: never truncates, so two
+// processes that both find it missing keep what each of them writes.
+std::uint16_t CreateTextForAppend(TextFile& f, std::string_view name);
 // True at the end of the file or at a Ctrl-Z (code 26).
 bool TextEof(TextFile& f);
 // One line: it ends at a carriage return, which may be followed by a line feed that is skipped
-// with it; a line feed alone does not end a line; Ctrl-Z ends the file; a longer line is cut to
-// 255 bytes and the rest of it is skipped. At the end of the file the line is empty. With
-// lineFeedEnds set (after the open), a line feed alone ends a line as well.
+// with it, or at a line feed alone (Linux editors and BBS packages on Unix write those); Ctrl-Z
+// ends the file; a longer line is cut to 255 bytes and the rest of it is skipped. At the end of
+// the file the line is empty.
 std::uint16_t ReadTextLine(TextFile& f, Text& line);
 std::uint16_t WriteText(TextFile& f, std::string_view bytes);
 std::uint16_t WriteTextLine(TextFile& f, std::string_view bytes);  // bytes and CR LF
@@ -94,5 +106,20 @@ std::uint16_t CloseText(TextFile& f);
 
 // Directory search for one name, any attributes (hidden, read-only, system).
 bool FindFile(std::string_view name);
+
+// The last file operation that failed, so that a message can name the file: its error number,
+// the absolute host path and the host's reason ("Permission denied"). An open that succeeds
+// clears it; a call on a file that was never opened leaves the failed open in place.
+struct FileFailure {
+    std::uint16_t error = 0;
+    std::string path;
+    std::string reason;
+};
+const FileFailure& LastFileFailure();
+void ClearFileFailure();
+
+// Whether the program could write the file: an existing one is opened for writing (and closed at
+// once, unchanged), for a missing one its directory must let the program create it.
+std::uint16_t CheckWritable(std::string_view name);
 
 }  // namespace dos

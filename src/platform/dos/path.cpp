@@ -2,6 +2,9 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <vector>
 
@@ -67,6 +70,14 @@ std::string HostPath(std::string_view dosName) {
         if (i + 1 < parts.size()) built += '/';
     }
     return built;
+}
+
+std::string FullHostPath(std::string_view dosName) {
+    std::string path = HostPath(dosName);
+    if (!path.empty() && path[0] == '/') return path;
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return path;
+    return std::string(cwd) + "/" + path;
 }
 
 }  // namespace dos

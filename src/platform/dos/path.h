@@ -10,5 +10,7 @@
 namespace dos {
 
 std::string HostPath(std::string_view dosName);
+// The host path from the root, for messages that tell the sysop which file is meant.
+std::string FullHostPath(std::string_view dosName);
 
 }  // namespace dos

@@ -43,10 +43,7 @@ bool AdoptDescriptor(Line& l, int fd, bool speaksTelnet, std::string& reason) {
     }
     if (speaksTelnet) {
         l.telnet = std::make_unique<telnet::Session>();
-        if (!telnet::Start(*l.telnet, l.out)) {
-            reason = std::strerror(ENOMEM);
-            return false;
-        }
+        telnet::Start(*l.telnet, l.out);
     }
     IgnoreBrokenPipe();
     l.savedFdFlags = flags;
@@ -59,25 +56,23 @@ bool AdoptDescriptor(Line& l, int fd, bool speaksTelnet, std::string& reason) {
 
 void ReleaseDescriptor(Line& l) {
     if (l.inFd < 0) return;
-    RestoreTerminal(l.inFd, false);
+    RestoreTerminal(l.inFd);
     if (l.savedFdFlags >= 0) fcntl(l.inFd, F_SETFL, l.savedFdFlags);
     l.savedFdFlags = -1;
 }
 
 long DescriptorRead(Line& l, unsigned char* buffer, std::size_t size) {
     if (!l.telnet) return FdRead(l.inFd, buffer, size);
-    // A read that brought only negotiation is no end of input: read on until data or nothing.
+    long n = FdRead(l.inFd, buffer, size);
+    if (n <= 0) return n;
     std::string data;
-    for (;;) {
-        long n = FdRead(l.inFd, buffer, size);
-        if (n <= 0) return n;
-        telnet::Receive(*l.telnet, std::string_view(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n)),
-                        data, l.out);
-        if (!data.empty()) {  // never more than was read: the protocol only takes bytes away
-            std::memcpy(buffer, data.data(), data.size());
-            return static_cast<long>(data.size());
-        }
-    }
+    telnet::Receive(*l.telnet, std::string_view(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n)), data,
+                    l.out);
+    // A read that brought only protocol is no end of input, just nothing for now: the line reads
+    // again when it is next serviced, so a flood of it never keeps the door from its other work.
+    if (data.empty()) return IoWouldBlock;
+    std::memcpy(buffer, data.data(), data.size());  // never more than was read
+    return static_cast<long>(data.size());
 }
 
 long DescriptorWrite(Line& l, const unsigned char* buffer, std::size_t size) { return FdWrite(l.outFd, buffer, size); }

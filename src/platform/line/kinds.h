@@ -40,8 +40,7 @@ long FdRead(int fd, unsigned char* buffer, std::size_t size);
 long FdWrite(int fd, const unsigned char* buffer, std::size_t size);
 // Keeps a terminal's settings to be put back by RestoreTerminal, and makes it raw and binary.
 void SaveAndMakeRaw(int fd);
-// keepHangupOff: leave HUPCL clear, so that closing does not drop DTR (the modem keeps the call).
-void RestoreTerminal(int fd, bool keepHangupOff);
+void RestoreTerminal(int fd);
 void IgnoreBrokenPipe();
 
 // Shared by the descriptor kinds (handle.cpp). Adopt makes the descriptor the line's for

@@ -46,11 +46,22 @@ constexpr std::uint32_t UnknownSpeed = 9600;
 
 bool InputDrained(const Line& l) { return l.inPos >= l.in.size(); }
 
+// Whether output waits for the modem to show CTS again.
+bool HeldForCts(const Line& l) { return l.hardwareFlow && l.hasModemLines && !l.host.cts; }
+
+// Whether the host is read now. Not while the input held is full or the far end is held back
+// (RTS low), nor on a telnet line while the caller leaves our output untaken: a telnet read may
+// add answers to it, and a caller who floods requests without reading the answers is then held
+// back by its own socket, not by our memory.
+bool TakesInput(const Line& l) {
+    if (l.endOfInput || l.hungUp || HoldsBack(l) || l.in.size() - l.inPos >= InputCapacity) return false;
+    return !l.telnet || l.out.size() < OutputCapacity;
+}
+
 void ReadHost(Line& l, const KindOps& ops) {
     std::array<unsigned char, InputCapacity> buffer;
-    while (!l.endOfInput && !l.hungUp && !HoldsBack(l)) {
+    while (TakesInput(l)) {
         std::size_t held = l.in.size() - l.inPos;
-        if (held >= InputCapacity) return;
         long n = ops.read(l, buffer.data(), InputCapacity - held);
         if (n == IoWouldBlock) return;
         if (n == 0 || n == IoHangup) {
@@ -99,7 +110,7 @@ void FlushUpTo(Line& l, std::size_t end) {
     const KindOps* ops = OpsOf(l.kind);
     if (ops == nullptr) return;
     std::size_t done = 0;
-    while (done < end && !l.hungUp) {
+    while (done < end && !l.hungUp && !HeldForCts(l)) {
         long n = ops->write(l, reinterpret_cast<const unsigned char*>(l.out.data()) + done, end - done);
         if (n == IoWouldBlock || n == 0) break;
         if (n == IoHangup) {
@@ -127,7 +138,7 @@ void FlushUpTo(Line& l, std::size_t end) {
 // Queues bytes for the host, as the line's protocol wants them on the wire.
 void Queue(Line& l, std::string_view bytes) {
     if (l.telnet)
-        telnet::Send(*l.telnet, bytes, l.out);
+        telnet::Send(bytes, l.out);
     else
         l.out.append(bytes);
 }
@@ -166,12 +177,10 @@ void SaveAndMakeRaw(int fd) {
     tcsetattr(fd, TCSANOW, &t);
 }
 
-void RestoreTerminal(int fd, bool keepHangupOff) {
+void RestoreTerminal(int fd) {
     auto it = savedTerminals.find(fd);
     if (it == savedTerminals.end()) return;
-    termios t = it->second;
-    if (keepHangupOff) t.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
-    tcsetattr(fd, TCSADRAIN, &t);
+    tcsetattr(fd, TCSADRAIN, &it->second);
     savedTerminals.erase(it);
 }
 
@@ -233,6 +242,11 @@ void Close(Line& l) {
         if (l.out.empty() || l.hungUp || l.outFd < 0 || systime::FakeClock()) break;
         const std::uint64_t giveUp = l.outSince + StallLimit(l);
         const std::uint64_t now = systime::Milliseconds();
+        if (HeldForCts(l)) {  // the device would take the bytes at once: look at CTS again shortly
+            poll(nullptr, 0, 10);
+            ops->readModem(l);
+            continue;
+        }
         pollfd p{l.outFd, POLLOUT, 0};
         poll(&p, 1, giveUp > now ? static_cast<int>(giveUp - now) : 0);
     }
@@ -275,16 +289,8 @@ void PutByte(Line& l, std::uint8_t byte) {
 
 
 std::uint32_t SpeedOfDivisor(std::uint16_t divisor) {
-    static constexpr std::array<std::uint32_t, 17> Rates{50,   75,   110,  134,   150,   200,   300,   600,  1200,
-                                                         1800, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
     if (divisor == 0) return 0;
-    std::uint32_t exact = 115200 / divisor;
-    std::uint32_t best = Rates[0];
-    for (std::uint32_t rate : Rates) {
-        auto distance = [exact](std::uint32_t r) { return r > exact ? r - exact : exact - r; };
-        if (distance(rate) <= distance(best)) best = rate;
-    }
-    return best;
+    return (115200u + divisor / 2u) / divisor;
 }
 
 void SetFormat(Line& l, std::uint16_t divisor, std::uint8_t lcr) {
@@ -347,10 +353,12 @@ void Service(Line& l, short inputReady, short outputReady) {
 int WaitDescriptor(const Line& l, bool input, short* events) {
     *events = 0;
     if (l.hungUp) return -1;
-    bool wantOut = !l.out.empty();
+    // Output held for CTS is not watched: the modem lines are read at each service, and the
+    // device would only wake the wait at once, being ready to take bytes.
+    bool wantOut = !l.out.empty() && !HeldForCts(l);
     if (input) {
         if (l.inFd < 0) return -1;
-        if (!l.endOfInput && !HoldsBack(l) && l.in.size() - l.inPos < InputCapacity) *events = POLLIN;
+        if (TakesInput(l)) *events = POLLIN;
         if (wantOut && l.outFd == l.inFd) *events = static_cast<short>(*events | POLLOUT);
         return *events != 0 ? l.inFd : -1;
     }

@@ -73,6 +73,7 @@ struct Line {
     bool endOfInput = false;  // the far end closed; carrier goes once `in` is taken
     bool hungUp = false;      // carrier gone for good
     bool hasModemLines = false;
+    bool hardwareFlow = false;  // RTS/CTS flow control: output waits while the modem shows CTS off
     ModemLines host;  // the device's modem lines as last read (kinds with modem lines)
     std::uint8_t lineErrors = 0;  // LSR error bits to show with the next byte
 
@@ -152,7 +153,8 @@ inline std::size_t OutputHeld(const Line& line) { return line.out.size(); }
 void PurgeInput(Line& line);
 void PurgeOutput(Line& line);
 
-// 115200 / divisor rounded to the nearest standard rate (0 for divisor 0).
+// 115200 / divisor to the nearest bit per second (0 for divisor 0): a device line is set to that
+// speed exactly.
 std::uint32_t SpeedOfDivisor(std::uint16_t divisor);
 
 // The host side. Service reads what has arrived, writes what is collected and reads the modem

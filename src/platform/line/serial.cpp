@@ -1,12 +1,25 @@
 // A serial device: a real port (/dev/ttyS0, /dev/ttyUSB0), or a pseudo-terminal, which has no
 // modem lines and so has carrier while its other end is open.
+//
+// The device's settings are read and written whole through termios2, so that any speed the
+// UART's divisor gives is set exactly (28800 and 14400 as well as the standard rates), and what
+// the door found is put back exactly at close: speed, HUPCL, flow control and the rest. HUPCL is
+// left as found during the run too: if it is set, whoever had the port before the door (the
+// BBS) still holds it open, or the call would have ended at that close, so the door's close
+// hangs nothing up; and a BBS that hangs up by closing keeps that working after a door run.
+//
+// Hardware flow control (CRTSCTS) stays as the sysop set it on the device, unless the control
+// file's COMn line ends in the word CRTSCTS (on for the run) or -CRTSCTS (off for the run). While
+// it is on, output waits whenever the modem shows CTS off.
+#include <asm/termbits.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "platform/line/kinds.h"
@@ -14,30 +27,70 @@
 namespace line {
 namespace {
 
-speed_t HostSpeed(std::uint32_t speed) {
-    switch (speed) {
-    case 50: return B50;
-    case 75: return B75;
-    case 110: return B110;
-    case 134: return B134;
-    case 150: return B150;
-    case 200: return B200;
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 1800: return B1800;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    default: return B115200;
-    }
+std::map<int, termios2> found;  // each open device's settings as the door found them
+
+enum class Flow : std::uint8_t { AsFound, On, Off };
+
+// The device path, and the flow-control word after it if there is one.
+std::string_view SplitFlowWord(std::string_view text, Flow& flow) {
+    flow = Flow::AsFound;
+    std::size_t space = text.find_last_of(" \t");
+    if (space == std::string_view::npos) return text;
+    std::string_view last = text.substr(space + 1), rest;
+    if (StartsWithWord(last, "CRTSCTS", rest))
+        flow = Flow::On;
+    else if (StartsWithWord(last, "-CRTSCTS", rest))
+        flow = Flow::Off;
+    else
+        return text;
+    text = text.substr(0, space);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+// Raw and binary, as cfmakeraw makes a terminal, with the receiver on and the modem's carrier
+// left to the door to watch.
+void MakeRaw(termios2& t, Flow flow) {
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    t.c_cflag |= CS8 | CLOCAL | CREAD;
+    if (flow == Flow::On) t.c_cflag |= CRTSCTS;
+    if (flow == Flow::Off) t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+}
+
+// The speed into the settings: a standard rate by its code, any other exactly.
+void PutSpeed(termios2& t, std::uint32_t speed) {
+    struct Rate {
+        std::uint32_t bits;
+        tcflag_t code;
+    };
+    static constexpr std::array<Rate, 17> Standard{{{50, B50},       {75, B75},       {110, B110},     {134, B134},
+                                                    {150, B150},     {200, B200},     {300, B300},     {600, B600},
+                                                    {1200, B1200},   {1800, B1800},   {2400, B2400},   {4800, B4800},
+                                                    {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600},
+                                                    {115200, B115200}}};
+    tcflag_t code = BOTHER;
+    for (const Rate& r : Standard)
+        if (r.bits == speed) code = r.code;
+    t.c_cflag &= ~static_cast<tcflag_t>(CBAUD | CIBAUD);  // no input speed of its own: the same
+    t.c_cflag |= code;
+    t.c_ispeed = t.c_ospeed = speed;
+}
+
+void TakeModemBits(Line& l, int bits) {
+    l.host.dcd = (bits & TIOCM_CAR) != 0;
+    l.host.cts = (bits & TIOCM_CTS) != 0;
+    l.host.dsr = (bits & TIOCM_DSR) != 0;
+    l.host.ri = (bits & TIOCM_RNG) != 0;
 }
 
 bool SerialOpen(Line& l, std::string_view target, std::string& reason) {
-    std::string path(target);
+    Flow flow = Flow::AsFound;
+    std::string path(SplitFlowWord(target, flow));
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         reason = std::strerror(errno);
@@ -45,15 +98,27 @@ bool SerialOpen(Line& l, std::string_view target, std::string& reason) {
     }
     IgnoreBrokenPipe();
     l.inFd = l.outFd = fd;
-    if (isatty(fd)) SaveAndMakeRaw(fd);
+    termios2 t{};
+    if (isatty(fd) && ioctl(fd, TCGETS2, &t) == 0) {
+        found[fd] = t;
+        MakeRaw(t, flow);
+        ioctl(fd, TCSETS2, &t);
+        l.hardwareFlow = (t.c_cflag & CRTSCTS) != 0;
+    }
+    // The modem lines as they are now: a driver asks for carrier as soon as the port is open.
     int bits = 0;
     l.hasModemLines = ioctl(fd, TIOCMGET, &bits) == 0;
+    if (l.hasModemLines) {
+        TakeModemBits(l, bits);
+        l.dtr = (bits & TIOCM_DTR) != 0;
+        l.rts = (bits & TIOCM_RTS) != 0;
+    }
     return true;
 }
 
 void ApplyFormat(Line& l) {
-    termios t{};
-    if (tcgetattr(l.inFd, &t) != 0) return;
+    termios2 t{};
+    if (ioctl(l.inFd, TCGETS2, &t) != 0) return;
     t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
     static constexpr tcflag_t Sizes[4] = {CS5, CS6, CS7, CS8};
     t.c_cflag |= Sizes[l.format & 0x03];
@@ -65,11 +130,8 @@ void ApplyFormat(Line& l) {
         if (stick) t.c_cflag |= CMSPAR;  // stick parity: odd gives mark, even gives space
         if (!even) t.c_cflag |= PARODD;
     }
-    if (l.speed != 0) {
-        cfsetispeed(&t, HostSpeed(l.speed));
-        cfsetospeed(&t, HostSpeed(l.speed));
-    }
-    tcsetattr(l.inFd, TCSANOW, &t);
+    if (l.speed != 0) PutSpeed(t, l.speed);
+    ioctl(l.inFd, TCSETS2, &t);
 }
 
 void ApplyControl(Line& l) {
@@ -86,10 +148,7 @@ void ReadModem(Line& l) {
         if (errno == EIO) l.endOfInput = true;  // the device was hung up under us
         return;
     }
-    l.host.dcd = (bits & TIOCM_CAR) != 0;
-    l.host.cts = (bits & TIOCM_CTS) != 0;
-    l.host.dsr = (bits & TIOCM_DSR) != 0;
-    l.host.ri = (bits & TIOCM_RNG) != 0;
+    TakeModemBits(l, bits);
 }
 
 long Read(Line& l, unsigned char* buffer, std::size_t size) { return FdRead(l.inFd, buffer, size); }
@@ -97,7 +156,10 @@ long Write(Line& l, const unsigned char* buffer, std::size_t size) { return FdWr
 
 void SerialClose(Line& l) {
     if (l.inFd < 0) return;
-    RestoreTerminal(l.inFd, true);
+    if (auto it = found.find(l.inFd); it != found.end()) {
+        ioctl(l.inFd, TCSETSW2, &it->second);  // once what is queued has gone at the door's speed
+        found.erase(it);
+    }
     ::close(l.inFd);
 }
 

@@ -52,8 +52,8 @@ long Read(Line& l, unsigned char* buffer, std::size_t size) { return FdRead(l.in
 long Write(Line& l, const unsigned char* buffer, std::size_t size) { return FdWrite(l.outFd, buffer, size); }
 
 void StdioClose(Line&) {
-    RestoreTerminal(STDIN_FILENO, false);
-    if (outputTerminalSaved) RestoreTerminal(STDOUT_FILENO, false);
+    RestoreTerminal(STDIN_FILENO);
+    if (outputTerminalSaved) RestoreTerminal(STDOUT_FILENO);
     outputTerminalSaved = false;
     if (savedOutFlags >= 0) fcntl(STDOUT_FILENO, F_SETFL, savedOutFlags);
     if (savedInFlags >= 0) fcntl(STDIN_FILENO, F_SETFL, savedInFlags);

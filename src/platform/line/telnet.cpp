@@ -1,109 +1,145 @@
 #include "platform/line/telnet.h"
 
-#include <libtelnet.h>
-
 namespace telnet {
 namespace {
 
-// What the door agrees to. libtelnet answers every request against this table and refuses
-// options that are not in it.
-const telnet_telopt_t Options[] = {
-    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},  // the door echoes; the caller's side must not
-    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
-    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
-    {-1, 0, 0},
-};
+constexpr unsigned char Iac = 255, Dont = 254, Do = 253, Wont = 252, Will = 251, Sb = 250, Se = 240;
+constexpr unsigned char Binary = 0, Echo = 1, Sga = 3;
 
-void TakeData(Session& s, const char* bytes, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-        char c = bytes[i];
-        if (s.afterCr && (c == '\0' || c == '\n')) {
-            s.afterCr = false;
-            continue;
+// What the door agrees to: it echoes and sends binary without go-ahead; the caller may send
+// binary without go-ahead, but not echo (the door's echo would show twice).
+bool DoorDoes(unsigned char option) { return option == Echo || option == Sga || option == Binary; }
+bool CallerMay(unsigned char option) { return option == Sga || option == Binary; }
+
+void Say(std::string& toPeer, unsigned char verb, unsigned char option) {
+    toPeer.push_back(static_cast<char>(Iac));
+    toPeer.push_back(static_cast<char>(verb));
+    toPeer.push_back(static_cast<char>(option));
+}
+
+// The peer asks for the option on (WILL for its side, DO for the door's), or answers the
+// door's request for it.
+void AskedOn(Side& side, unsigned char option, bool supported, unsigned char yes, unsigned char no,
+             std::string& toPeer) {
+    OptionState& state = side.state[option];
+    switch (state) {
+    case OptionState::No:
+        if (supported) {
+            state = OptionState::Yes;
+            Say(toPeer, yes, option);
+        } else if (!side.refused.test(option)) {
+            side.refused.set(option);
+            Say(toPeer, no, option);
         }
-        s.afterCr = c == '\r';
-        s.data->push_back(c);
-    }
-}
-
-void OnEvent(telnet_t*, telnet_event_t* event, void* context) {
-    Session& s = *static_cast<Session*>(context);
-    switch (event->type) {
-    case TELNET_EV_DATA:
-        if (s.data != nullptr) TakeData(s, event->data.buffer, event->data.size);
         break;
-    case TELNET_EV_SEND:
-        if (s.toPeer != nullptr) s.toPeer->append(event->data.buffer, event->data.size);
+    case OptionState::WantYes:
+        state = OptionState::Yes;
         break;
-    case TELNET_EV_COMPRESS:
-        if (event->compress.state != 0) s.compressionBegun = true;
-        break;
-    default:
-        // Negotiation was answered from the table; commands, subnegotiations and libtelnet's
-        // complaints about a malformed stream are nothing the game needs.
+    case OptionState::Yes:
         break;
     }
 }
 
-// Points the events at the call's strings for its duration.
-struct Targets {
-    Session& s;
-    Targets(Session& session, std::string* data, std::string& toPeer) : s(session) {
-        s.data = data;
-        s.toPeer = &toPeer;
+// The peer switches the option off, or refuses the door's request for it. Switching off is
+// always agreed to; a refusal needs no answer.
+void AskedOff(Side& side, unsigned char option, unsigned char no, std::string& toPeer) {
+    OptionState& state = side.state[option];
+    if (state == OptionState::Yes) Say(toPeer, no, option);
+    state = OptionState::No;
+}
+
+void Negotiate(Session& s, unsigned char verb, unsigned char option, std::string& toPeer) {
+    switch (verb) {
+    case Will:
+        AskedOn(s.caller, option, CallerMay(option), Do, Dont, toPeer);
+        break;
+    case Wont:
+        AskedOff(s.caller, option, Dont, toPeer);
+        break;
+    case Do:
+        AskedOn(s.door, option, DoorDoes(option), Will, Wont, toPeer);
+        break;
+    default:  // Dont
+        AskedOff(s.door, option, Wont, toPeer);
+        break;
     }
-    ~Targets() {
-        s.data = nullptr;
-        s.toPeer = nullptr;
+}
+
+void TakeData(Session& s, char c, std::string& data) {
+    if (s.afterCr && (c == '\0' || c == '\n')) {
+        s.afterCr = false;
+        return;
     }
-    Targets(const Targets&) = delete;
-    Targets& operator=(const Targets&) = delete;
-};
+    s.afterCr = c == '\r';
+    data.push_back(c);
+}
+
+// The byte after an IAC.
+void TakeCommand(Session& s, unsigned char b, std::string& data) {
+    if (b == Iac) {
+        TakeData(s, static_cast<char>(Iac), data);
+        s.read = ReadState::Data;
+    } else if (b >= Will) {
+        s.verb = b;
+        s.read = ReadState::Option;
+    } else if (b == Sb) {
+        s.read = ReadState::Subnegotiation;
+    } else {
+        s.read = ReadState::Data;  // NOP, GA, AYT and the rest: nothing the game needs
+    }
+}
 
 }  // namespace
 
-Session::~Session() {
-    if (tracker != nullptr) telnet_free(tracker);
-}
-
-bool Start(Session& s, std::string& toPeer) {
-    if (s.tracker != nullptr) telnet_free(s.tracker);
-    s.afterCr = false;
-    s.tracker = telnet_init(Options, &OnEvent, 0, &s);
-    if (s.tracker == nullptr) return false;
-    Targets to(s, nullptr, toPeer);
-    telnet_negotiate(s.tracker, TELNET_WILL, TELNET_TELOPT_ECHO);
-    telnet_negotiate(s.tracker, TELNET_WILL, TELNET_TELOPT_SGA);
-    telnet_negotiate(s.tracker, TELNET_DO, TELNET_TELOPT_SGA);
-    telnet_negotiate(s.tracker, TELNET_WILL, TELNET_TELOPT_BINARY);
-    telnet_negotiate(s.tracker, TELNET_DO, TELNET_TELOPT_BINARY);
-    return true;
-}
-
-void Receive(Session& s, std::string_view received, std::string& data, std::string& toPeer) {
-    if (s.tracker == nullptr || received.empty()) return;
-    Targets to(s, &data, toPeer);
-    // One byte at a time: libtelnet inflates whatever follows a compression marker, even one the
-    // door never agreed to, so the marker must be the last byte it is given. The door then goes
-    // on with a fresh tracker and reads the caller's bytes as they come, whatever the split.
-    for (char c : received) {
-        telnet_recv(s.tracker, &c, 1);
-        if (s.compressionBegun) {
-            telnet_free(s.tracker);
-            s.tracker = telnet_init(Options, &OnEvent, 0, &s);
-            s.compressionBegun = false;
-            if (s.tracker == nullptr) return;
+void Start(Session& s, std::string& toPeer) {
+    s = Session{};
+    for (unsigned char option : {Echo, Sga, Binary}) {
+        s.door.state[option] = OptionState::WantYes;
+        Say(toPeer, Will, option);
+        if (CallerMay(option)) {
+            s.caller.state[option] = OptionState::WantYes;
+            Say(toPeer, Do, option);
         }
     }
 }
 
-void Send(Session& s, std::string_view data, std::string& toPeer) {
-    if (s.tracker == nullptr) {
-        toPeer.append(data);
-        return;
+void Receive(Session& s, std::string_view received, std::string& data, std::string& toPeer) {
+    for (char c : received) {
+        const auto b = static_cast<unsigned char>(c);
+        switch (s.read) {
+        case ReadState::Data:
+            if (b == Iac)
+                s.read = ReadState::Command;
+            else
+                TakeData(s, c, data);
+            break;
+        case ReadState::Command:
+            TakeCommand(s, b, data);
+            break;
+        case ReadState::Option:
+            Negotiate(s, s.verb, b, toPeer);
+            s.read = ReadState::Data;
+            break;
+        case ReadState::Subnegotiation:
+            if (b == Iac) s.read = ReadState::SubnegotiationCommand;
+            break;
+        case ReadState::SubnegotiationCommand:
+            if (b == Iac)  // a 255 inside the subnegotiation
+                s.read = ReadState::Subnegotiation;
+            else if (b == Se)
+                s.read = ReadState::Data;
+            else  // a peer that lost its IAC SE: the command ends the subnegotiation
+                TakeCommand(s, b, data);
+            break;
+        }
     }
-    Targets to(s, nullptr, toPeer);
-    telnet_send(s.tracker, data.data(), data.size());
+}
+
+void Send(std::string_view data, std::string& toPeer) {
+    for (char c : data) {
+        toPeer.push_back(c);
+        if (static_cast<unsigned char>(c) == Iac) toPeer.push_back(c);
+    }
 }
 
 }  // namespace telnet

@@ -1,44 +1,58 @@
-// Telnet on a caller's socket, through libtelnet. The door is the server end: it offers to echo
-// and to suppress go-ahead and asks for binary transmission both ways, so that the caller's
-// terminal sends each key at once, shows nothing itself and passes every byte of code page 437.
-// It agrees to nothing else: any other option the caller offers or asks for is refused.
+// Telnet on a caller's socket. The door is the server end: it offers to echo and to suppress
+// go-ahead and asks for binary transmission both ways, so that the caller's terminal sends each
+// key at once, shows nothing itself and passes every byte of code page 437. It agrees to nothing
+// else.
 //
 // Received: negotiation, subnegotiation and other commands are taken out of the data, IAC IAC
-// is one 255, CR NUL and CR LF are one CR (telnet's two ways of sending the Enter key). Sent:
-// every 255 is doubled. A sequence split between two reads is completed by the second.
+// is one 255, CR NUL and CR LF are one CR (telnet's two ways of sending the Enter key). A
+// subnegotiation is thrown away whole up to its IAC SE, however long it is; nothing of it is
+// kept, so it costs no memory. Sent: every 255 is doubled. A sequence split between two reads
+// is completed by the second.
+//
+// Negotiation follows RFC 1143's Q method, so no request is answered twice for one change:
+// a request for what is already so gets no answer, and an option the door does not support is
+// refused once; asking for it again changes nothing and is not answered. A caller who sends
+// endless requests thus gets a bounded answer for all but real changes, which the line holds
+// back reading for while the caller does not take them (line.cpp).
 #pragma once
 
+#include <array>
+#include <bitset>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-struct telnet_t;  // libtelnet's protocol state
-
 namespace telnet {
 
-struct Session {
-    telnet_t* tracker = nullptr;
-    bool afterCr = false;  // the last data byte was a CR: a NUL or LF next is part of it
-    bool compressionBegun = false;  // the caller started a compressed stream the door refused
+// Where an option stands on one side. The door's own requests wait in WantYes for the peer's
+// answer; the door never asks to switch an option off, so the Q method's WantNo and its queue
+// are not needed.
+enum class OptionState : std::uint8_t { No, Yes, WantYes };
 
-    // Where the events of the call in progress put their bytes.
-    std::string* data = nullptr;
-    std::string* toPeer = nullptr;
-
-    Session() = default;
-    Session(const Session&) = delete;  // libtelnet holds the session's address
-    Session& operator=(const Session&) = delete;
-    ~Session();
+struct Side {
+    std::array<OptionState, 256> state{};
+    std::bitset<256> refused;  // requests the door refused because it does not support them
 };
 
-// Starts the protocol and appends the door's opening requests to toPeer. False when libtelnet
-// cannot start (out of memory).
-bool Start(Session& session, std::string& toPeer);
+// Where the reader stands in the byte stream.
+enum class ReadState : std::uint8_t { Data, Command, Option, Subnegotiation, SubnegotiationCommand };
+
+struct Session {
+    ReadState read = ReadState::Data;
+    std::uint8_t verb = 0;  // the negotiation whose option byte comes next
+    bool afterCr = false;  // the last data byte was a CR: a NUL or LF next is part of it
+    Side door;    // the door's options: WILL and WONT, asked for with DO and DONT
+    Side caller;  // the caller's options: DO and DONT, offered with WILL and WONT
+};
+
+// Starts the protocol afresh and appends the door's opening requests to toPeer.
+void Start(Session& session, std::string& toPeer);
 
 // Takes bytes as they came from the peer: data goes to data, answers to the peer's requests to
-// toPeer.
+// toPeer. Never more data than was received.
 void Receive(Session& session, std::string_view received, std::string& data, std::string& toPeer);
 
 // Appends data for the peer, with 255 doubled, to toPeer.
-void Send(Session& session, std::string_view data, std::string& toPeer);
+void Send(std::string_view data, std::string& toPeer);
 
 }  // namespace telnet

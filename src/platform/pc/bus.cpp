@@ -219,6 +219,8 @@ std::string LineText(const Com& c) {
     return "/dev/ttyS" + std::to_string(c.number - 1);
 }
 
+std::string lineFailure;
+
 // Opens c's host line unless it is connected already; on failure tells the sysop why.
 bool OpenHostLine(Com& c, bool withChip) {
     if (c.connected) {
@@ -228,7 +230,8 @@ bool OpenHostLine(Com& c, bool withChip) {
     std::string text = LineText(c);
     std::string reason;
     if (!line::Open(c.line, text, reason)) {
-        std::fprintf(stderr, "vexal: cannot open %s for COM%d: %s\n", text.c_str(), c.number, reason.c_str());
+        lineFailure = "cannot open " + text + " for COM" + std::to_string(c.number) + ": " + reason;
+        std::fprintf(stderr, "vexal: %s\n", lineFailure.c_str());
         std::fflush(stderr);
         return false;
     }
@@ -302,6 +305,8 @@ bool ConnectLine(std::uint16_t base) {
     return OpenHostLine(*found, true);
 }
 
+const std::string& LastLineFailure() { return lineFailure; }
+
 bool ConnectResidentLine(int com) {
     if (!ValidCom(com)) return false;
     Com& c = coms[static_cast<std::size_t>(com - 1)];
@@ -341,6 +346,7 @@ void CloseLines() {
 
 void ResetBus() {
     line::EndingRun(false);
+    lineFailure.clear();
     for (std::size_t i = 0; i < coms.size(); ++i) {
         Com& c = coms[i];
         Disconnect(c);

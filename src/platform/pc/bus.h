@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/line/line.h"
@@ -44,6 +45,9 @@ line::Line& AssignLoopback(int com, std::uint16_t base, std::uint8_t irq);
 // host's reason to standard error ("vexal: cannot open /dev/ttyS0 for COM1: Permission denied")
 // and returns false.
 bool ConnectLine(std::uint16_t base);
+// The last such failure without the "vexal: " in front ("cannot open /dev/ttyS0 for COM1:
+// Permission denied"), for the sysop's screen; empty when every line opened.
+const std::string& LastLineFailure();
 
 // The same for a resident driver (INT 14h) that drives COM com's line itself: the line is
 // opened with the chip taken off the cable, so the chip neither takes received bytes nor tells

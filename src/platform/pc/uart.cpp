@@ -153,9 +153,11 @@ void UartChipPump(Uart8250& uart, bool receive) {
 void UartChipApplyLine(Uart8250& uart) {
     uart.appliedDivisor = 0xFFFF;
     uart.appliedFormat = 0xFF;
-    uart.appliedControl = 0xFF;
     TellFormat(uart);
-    TellControl(uart);
+    // DTR and RTS stay as the line has them until the driver writes MCR: the chip's power-on MCR
+    // would drop them for a moment on a port the BBS holds with a modem on it, and a modem that
+    // sees DTR go hangs up.
+    uart.appliedControl = static_cast<std::uint8_t>(uart.mcr & (McrDtr | McrRts));
 }
 
 }  // namespace pc

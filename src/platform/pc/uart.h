@@ -93,7 +93,8 @@ inline bool UartChipInterrupt(const Uart8250& uart) {
     return (uart.mcr & McrOut2) != 0 && (UartChipIdent(uart) & 0x01) == 0;
 }
 
-// Tells the line the chip's current speed, format and modem control (at connect).
+// Tells the line the chip's current speed and format (at connect). Its modem control reaches the
+// line at the next change: DTR and RTS never dip when a driver takes over a port.
 void UartChipApplyLine(Uart8250& uart);
 
 }  // namespace pc

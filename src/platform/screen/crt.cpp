@@ -164,6 +164,12 @@ const Cell& CellAt(int col, int row) {
     return At(col, row);
 }
 
+void PutCell(int col, int row, Cell cell) {
+    if (col < 1 || row < 1 || col > Columns || row > Rows) return;
+    At(col, row) = cell;
+    screen.dirty = true;
+}
+
 std::string RowText(int row) {
     std::string s(Columns, ' ');
     for (int col = 1; col <= Columns; ++col) s[col - 1] = static_cast<char>(CellAt(col, row).ch);

@@ -73,6 +73,9 @@ bool CursorVisible();
 
 // Reading the model.
 const Cell& CellAt(int col, int row);
+// Sets one cell as it is, control bytes included (a copy of another screen); absolute position,
+// outside the screen ignored.
+void PutCell(int col, int row, Cell cell);
 std::string RowText(int row);  // the 80 bytes of a screen row
 int AbsoluteCursorX();
 int AbsoluteCursorY();

@@ -38,7 +38,9 @@ bool KeyPressed() {
     return !queue.empty();
 }
 
-std::uint8_t ReadKey() {
+namespace {
+
+int NextKey(bool unlessGone) {
     signals::CheckBreak();
     for (;;) {
         if (!queue.empty()) {
@@ -46,12 +48,21 @@ std::uint8_t ReadKey() {
             queue.pop_front();
             return key;
         }
+        if (unlessGone && Gone()) return -1;
         if (source == Source::Script) throw ScriptExhausted{};
         ReadTerminalNow();
         if (queue.empty()) events::WaitUntil(events::NoWake);  // the terminal's input wakes it
         signals::CheckBreak();
     }
 }
+
+}  // namespace
+
+std::uint8_t ReadKey() { return static_cast<std::uint8_t>(NextKey(false)); }
+
+int ReadKeyUnlessGone() { return NextKey(true); }
+
+bool Gone() { return source == Source::None || signals::HangupSeen(); }
 
 bool TakeExtended(std::uint8_t scanCode) {
     ReadTerminalPaced();

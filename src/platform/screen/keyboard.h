@@ -28,6 +28,11 @@ std::uint8_t ReadKey();
 // Takes the extended key with this scan code out of the keys waiting, wherever it stands, and
 // leaves the others in order: for a sysop key that must act while the program reads no keys.
 bool TakeExtended(std::uint8_t scanCode);
+// No key can come any more: there is no local keyboard, or its terminal has hung up (SIGHUP, or
+// the terminal gone). A local run asks it, since nobody is left there to play.
+bool Gone();
+// ReadKey, except that it gives -1 as soon as no key can come any more.
+int ReadKeyUnlessGone();
 
 // Where keys come from: the sysop's terminal (platform/screen/view.h starts it), nowhere (a headless
 // screen, or the caller on standard input and output), or a script (tests).

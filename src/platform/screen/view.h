@@ -4,6 +4,8 @@
 // the caller is on standard input and output (then the screen stays headless).
 #pragma once
 
+#include <string_view>
+
 namespace view {
 
 // Starts drawing on the terminal of standard input and output when both are terminals, else on
@@ -18,6 +20,9 @@ bool StartTerminal(bool orControllingTerminal = true);
 // No drawing and no local keys: the model is kept (also what a failed StartTerminal leaves).
 void StartHeadless();
 bool TerminalActive();
+// Whether what is written on the local screen now reaches the sysop: the view is drawing, or it
+// was handed back to a terminal that is still there and prints plain lines. False headless.
+bool SysopSees();
 
 // Draws what changed in the model now (every wait does it anyway).
 void Refresh();
@@ -29,6 +34,10 @@ void Refresh();
 // error report stay visible after the program has ended. Local keys end here.
 // Runs once; the end hook runs it if nobody did. Headless, it prints nothing at all.
 void HandBack();
+
+// A line for the sysop on standard error. While the view draws on the terminal that standard
+// error writes to, the line would tear the picture: it is held, and printed after the hand-back.
+void WriteStandardError(std::string_view line);
 
 void Reset();  // tests: no view
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -64,6 +65,7 @@ struct Terminal {
 Terminal term;
 PlainLine plain;
 int plainFd = -1;  // where plain lines go after the hand-back
+std::string heldErrors;  // standard error lines kept back while the view draws on that terminal
 
 bool Drawing() { return term.started && !term.gone && !term.handedBack; }
 
@@ -283,6 +285,8 @@ void StartHeadless() {
 
 bool TerminalActive() { return Drawing(); }
 
+bool SysopSees() { return term.started && !term.gone; }
+
 void Refresh() {
     if (Drawing()) Update();
 }
@@ -296,12 +300,27 @@ void HandBack() {
     endwin();  // raw mode off, the terminal's own screen back
     if (term.gone) return;
     WriteAll(term.outFd, ScreenTranscript(1, crt::Rows - 1));
+    WriteAll(STDERR_FILENO, heldErrors);
+    heldErrors.clear();
     plain = PlainLine{};
     plainFd = term.outFd;
     crt::SetPlainSink(PrintPlain);
 }
 
+void WriteStandardError(std::string_view line) {
+    std::string text(line);
+    text += '\n';
+    struct stat err {}, out {};
+    if (Drawing() && fstat(STDERR_FILENO, &err) == 0 && fstat(term.outFd, &out) == 0 && S_ISCHR(err.st_mode) &&
+        err.st_rdev == out.st_rdev) {
+        heldErrors += text;
+        return;
+    }
+    WriteAll(STDERR_FILENO, text);
+}
+
 void Reset() {
+    heldErrors.clear();
     if (term.sourceId != 0) events::Remove(term.sourceId);
     term = Terminal{};
     plain = PlainLine{};

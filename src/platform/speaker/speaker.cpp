@@ -1,8 +1,5 @@
 #include "platform/speaker/speaker.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 
 #include "platform/clock/systime.h"
 #include "platform/dos/exit.h"
@@ -24,19 +21,11 @@ struct Track {
 Backend backend = Backend::Silent;
 Track track;
 std::vector<Tone> recorded;
-std::string logPath;  // VEXAL_TONE_LOG: each tone and silence as a line "<hz> <ms>"
-
-void AppendToLog(const Tone& tone) {
-    if (logPath.empty()) return;
-    if (std::FILE* f = std::fopen(logPath.c_str(), "a")) {
-        std::fprintf(f, "%u %lu\n", static_cast<unsigned>(tone.hz), static_cast<unsigned long>(tone.ms));
-        std::fclose(f);
-    }
-}
+ToneSink hostSink = nullptr;
 
 void Ended(const Tone& tone) {
     if (backend == Backend::Recorder) recorded.push_back(tone);
-    if (backend == Backend::Host) AppendToLog(tone);
+    if (backend == Backend::Host && hostSink != nullptr) hostSink(tone);
 }
 
 Tone Current() {
@@ -63,10 +52,10 @@ void AtEnd() {
 void Sound(std::uint16_t hz) { Change(hz); }
 void NoSound() { Change(0); }
 
-void UseHost() {
+void UseHost(ToneSink sink) {
     Reset();
     backend = Backend::Host;
-    if (const char* path = std::getenv("VEXAL_TONE_LOG")) logPath = path;
+    hostSink = sink;
     pcspeaker::Open();
     dos::AddEndHook(AtEnd);
 }
@@ -87,7 +76,7 @@ void Reset() {
     backend = Backend::Silent;
     track = Track{};
     recorded.clear();
-    logPath.clear();
+    hostSink = nullptr;
 }
 
 }  // namespace speaker

@@ -23,10 +23,11 @@ struct Tone {
 // asking again for what is already sounding changes nothing. Durations come from
 // systime::Milliseconds(), so the fake clock gives exact ones.
 //
-// The host: when the environment variable VEXAL_TONE_LOG names a file, every tone and silence is
-// appended to it as a line "<hz> <ms>" (hz 0 for silence) once its duration is known: at the next
-// change, or at the end of the program, where the speaker is also switched off.
-void UseHost();
+// The host sounds the PC speaker. A test build of the program may also hand every tone and
+// silence to a sink once its duration is known: at the next change, or at the end of the
+// program, where the speaker is also switched off.
+using ToneSink = void (*)(const Tone& tone);
+void UseHost(ToneSink sink = nullptr);
 void UseRecorder();
 // Tones and silences in order, each with the time until the next change (the last one up to now).
 std::vector<Tone> Recorded();

@@ -118,6 +118,39 @@ TEST_F(DescriptorLine, Utf8CallerGetsGlyphsAndTypesThemBack) {
     EXPECT_EQ(UartTake(3), "\xDA\x82q") << "the euro sign is not in the code page";
 }
 
+TEST_F(DescriptorLine, ACallerWhoFloodsRequestsWithoutReadingIsHeldBackByItsOwnSocket) {
+    ASSERT_TRUE(Open("SOCKET " + std::to_string(door)));
+    // Switching the echo off and on again: every request is a real change, so every one has an
+    // answer, and the caller reads none of them.
+    std::string toggles;
+    for (int i = 0; i < 512; ++i) toggles += "\xFF\xFE\x01\xFF\xFD\x01";
+    std::size_t sent = 0;
+    for (int round = 0; round < 2000; ++round) {
+        const std::size_t at = sent % toggles.size();  // one unbroken stream of requests
+        ssize_t n = write(far, toggles.data() + at, toggles.size() - at);
+        if (n > 0) sent += static_cast<std::size_t>(n);
+        pc::ServiceLines();
+    }
+    const line::Line& l = pc::ComLine(1);
+    EXPECT_LE(line::OutputHeld(l), line::OutputCapacity + line::InputCapacity);
+    EXPECT_LT(sent, std::size_t{2} << 20) << "the caller's writes stopped being taken";
+
+    // Once the caller reads the answers, the door reads on and the caller's key comes through.
+    bool keySent = false;
+    std::string got;
+    std::size_t answered = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        answered += ReadSome(far, 1 << 16, 1).size();
+        if (!keySent) keySent = write(far, "k", 1) == 1;  // the socket is full until the door reads
+        while (UartCount(1, 'I') < 2048) got.push_back(static_cast<char>(UartRead(1)));
+        return !got.empty();
+    }, 10000));
+    EXPECT_EQ(got, "k");
+    for (std::size_t more = 1; more > 0; answered += more) more = ReadSome(far, 1 << 16, 100).size();
+    // Every change was answered but the first, which refused the door's own offer to echo.
+    EXPECT_EQ(answered, Opening.size() + sent - 3);
+}
+
 TEST_F(DescriptorLine, OutputTheFarEndNoLongerTakesIsAHangUp) {
     ASSERT_TRUE(Open("HANDLE " + std::to_string(door)));
     shutdown(far, SHUT_RD);

@@ -23,7 +23,7 @@ struct Fed {
 Fed Feed(const std::vector<std::string>& pieces) {
     telnet::Session s;
     std::string opening;
-    EXPECT_TRUE(telnet::Start(s, opening));
+    telnet::Start(s, opening);
     Fed fed;
     for (const std::string& p : pieces) telnet::Receive(s, p, fed.data, fed.answers);
     return fed;
@@ -32,7 +32,7 @@ Fed Feed(const std::vector<std::string>& pieces) {
 TEST(Telnet, TheDoorAsksForEchoSuppressGoAheadAndBinary) {
     telnet::Session s;
     std::string opening;
-    ASSERT_TRUE(telnet::Start(s, opening));
+    telnet::Start(s, opening);
     EXPECT_EQ(opening, IAC + WILL + ECHO + IAC + WILL + SGA + IAC + DO + SGA + IAC + WILL + BINARY + IAC + DO + BINARY);
 }
 
@@ -63,6 +63,18 @@ TEST(Telnet, ReceivedSequences) {
         {"an IAC inside a subnegotiation is doubled there",
          IAC + SB + TTYPE + NUL + "x" + IAC + IAC + "y" + IAC + SE + "z", "z", ""},
         {"other commands are taken out", "a" + IAC + NOP + "b" + IAC + GA + IAC + AYT + IAC + IP + "c", "abc", ""},
+        {"a subnegotiation cut short by a command ends there",
+         IAC + SB + TTYPE + "xx" + IAC + WILL + NAWS + "k", "k", IAC + DONT + NAWS},
+        {"a long subnegotiation is dropped whole",
+         "a" + IAC + SB + TTYPE + std::string(20000, 'A') + IAC + SE + "5", "a5", ""},
+        {"a subnegotiation without its end swallows the rest", IAC + SB + TTYPE + "5\r", "", ""},
+        {"a refusal is said once", IAC + DO + TTYPE + IAC + DO + TTYPE + IAC + WILL + NAWS + IAC + DO + TTYPE +
+         IAC + WILL + NAWS, "", IAC + WONT + TTYPE + IAC + DONT + NAWS},
+        {"a request for what is already so is not answered",
+         IAC + DO + ECHO + IAC + DO + ECHO + IAC + WILL + SGA + IAC + WILL + SGA + IAC + WONT + NAWS, "", ""},
+        {"every real change is answered",
+         IAC + DO + ECHO + IAC + DONT + ECHO + IAC + DO + ECHO + IAC + WILL + BINARY + IAC + WONT + BINARY +
+         IAC + WILL + BINARY, "", IAC + WONT + ECHO + IAC + WILL + ECHO + IAC + DONT + BINARY + IAC + DO + BINARY},
         {"code page 437 passes", "\xB3\xC4\xDA\x80", "\xB3\xC4\xDA\x80", ""},
         // Compression was never agreed: what follows its marker is read as it is, not inflated.
         {"an unasked compressed stream is not inflated", "a" + IAC + SB + std::string(1, '\x56') + IAC + SE + "bc", "abc", ""},
@@ -72,7 +84,8 @@ TEST(Telnet, ReceivedSequences) {
         Fed whole = Feed({c.in});
         EXPECT_EQ(whole.data, c.data);
         EXPECT_EQ(whole.answers, c.answers);
-        for (std::size_t at = 1; at < c.in.size(); ++at) {
+        const std::size_t step = c.in.size() > 256 ? 997 : 1;  // a long case is split at a sample
+        for (std::size_t at = 1; at < c.in.size(); at += step) {
             SCOPED_TRACE("split at " + std::to_string(at));
             Fed split = Feed({c.in.substr(0, at), c.in.substr(at)});
             EXPECT_EQ(split.data, c.data);
@@ -87,17 +100,13 @@ TEST(Telnet, ReceivedSequences) {
 }
 
 TEST(Telnet, SentDataHasEvery255Doubled) {
-    telnet::Session s;
-    std::string wire;
-    ASSERT_TRUE(telnet::Start(s, wire));
-    wire.clear();
     struct Case {
         std::string data, wire;
     };
     for (const Case& c : {Case{"", ""}, Case{"\r\n\x1b[2J\xDB", "\r\n\x1b[2J\xDB"}, Case{"a\xFF" "b", "a\xFF\xFF" "b"},
                           Case{"\xFF\xFF", "\xFF\xFF\xFF\xFF"}, Case{NUL + "\r", NUL + "\r"}}) {
         std::string out = "=";
-        telnet::Send(s, c.data, out);
+        telnet::Send(c.data, out);
         EXPECT_EQ(out, "=" + c.wire);
     }
 }

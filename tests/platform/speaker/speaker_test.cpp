@@ -2,12 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/clock/event_wait.h"
 #include "platform/clock/systime.h"
@@ -63,28 +59,20 @@ TEST_F(Speaker, OnlyChangesCount) {
     EXPECT_EQ(speaker::Recorded(), (std::vector<Tone>{{800, 150}, {0, 10}}));
 }
 
-TEST_F(Speaker, TheHostLogsEveryToneOnceItsDurationIsKnown) {
-    std::string path = ::testing::TempDir() + "vexal_tone_log_" + std::to_string(std::random_device{}());
-    std::remove(path.c_str());
-    setenv("VEXAL_TONE_LOG", path.c_str(), 1);
-    speaker::UseHost();
-    unsetenv("VEXAL_TONE_LOG");
+std::vector<Tone> sunk;
+
+TEST_F(Speaker, TheHostHandsEveryToneToItsSinkOnceItsDurationIsKnown) {
+    sunk.clear();
+    speaker::UseHost([](const Tone& tone) { sunk.push_back(tone); });
     speaker::Sound(1000);
     systime::Delay(250);
     speaker::NoSound();
     systime::Delay(250);
     speaker::Sound(800);
     systime::Delay(125);
-    auto log = [&] {
-        std::ifstream in(path);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    };
-    EXPECT_EQ(log(), "1000 250\n0 250\n");
-    EXPECT_THROW(dos::Halt(0), dos::ProgramEnd);  // the end of the program completes the log
-    EXPECT_EQ(log(), "1000 250\n0 250\n800 125\n");
-    std::remove(path.c_str());
+    EXPECT_EQ(sunk, (std::vector<Tone>{{1000, 250}, {0, 250}}));
+    EXPECT_THROW(dos::Halt(0), dos::ProgramEnd);  // the end of the program completes the last one
+    EXPECT_EQ(sunk, (std::vector<Tone>{{1000, 250}, {0, 250}, {800, 125}}));
 }
 
 }  // namespace

@@ -1,0 +1,7 @@
+// The node on show for the sysop's monitor (vexalmon): its screen and sysop keys on the node's
+// socket, and what the list of running nodes shows of it.
+#pragma once
+
+// After start-up, once the node number and the caller are known. A node that cannot publish
+// itself (it says why on standard error) plays on unmonitored.
+void PublishNode();

@@ -1,0 +1,53 @@
+#include "game/tunes.h"
+
+#include <cstdint>
+
+#include "door/caller_music.h"
+#include "platform/clock/systime.h"
+#include "platform/speaker/speaker.h"
+
+// The caller's tunes come close to the speaker's tones. At tempo 240 a whole note lasts a second,
+// so length n lasts 1000/n ms; octave 3 begins at middle C. Played in the background (MB), so the
+// caller's screen goes on while they sound, and legato (ML), as the speaker plays them.
+namespace {
+
+void Tone(std::uint16_t hz, std::uint32_t ms) {
+    speaker::Sound(hz);
+    systime::Delay(ms);
+}
+
+void Pause(std::uint32_t ms) {
+    speaker::NoSound();
+    systime::Delay(ms);
+}
+
+}  // namespace
+
+void PlayRightAnswerTune() {
+    // 1500 Hz is nearest F#6 (1480 Hz), 1000 Hz nearest B5 (988 Hz).
+    DoorPlayMusic("MBT240MLO5L10F#O4L20BO5L10F#O4L20B");
+    Tone(1500, 100);
+    Tone(1000, 50);
+    Tone(1500, 100);
+    Tone(1000, 50);
+    speaker::NoSound();
+}
+
+void PlayWrongAnswerTune() {
+    // 500 Hz is nearest B4 (494 Hz), 300 Hz nearest D4 (294 Hz).
+    DoorPlayMusic("MBT240MLO3L10BL20D");
+    Tone(500, 100);
+    Tone(300, 50);
+    speaker::NoSound();
+}
+
+void PlayNoPuzzleTune() {
+    // 1000 Hz is nearest B5, 800 Hz nearest G5 (784 Hz); each tone is followed by as long a rest.
+    DoorPlayMusic("MBT240MLO4L4BP4GP4B");
+    Tone(1000, 250);
+    Pause(250);
+    Tone(800, 250);
+    Pause(250);
+    Tone(1000, 250);
+    Pause(250);
+}

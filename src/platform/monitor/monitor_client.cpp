@@ -1,0 +1,201 @@
+#include "platform/monitor/monitor_client.h"
+
+#include <dirent.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/clock/event_wait.h"
+#include "platform/monitor/node_server.h"
+#include "platform/screen/crt.h"
+
+namespace monitor {
+namespace {
+
+struct Watching {
+    int fd = -1;
+    int sourceId = 0;
+    bool ended = false;
+    std::string reason;
+    bool framed = false;  // a frame has arrived: bells count from it
+    std::uint32_t bells = 0;
+};
+
+Watching watching;
+
+// A packet of at most `size` bytes; the packet's true length comes back, so a longer one shows.
+ssize_t ReceivePacket(int fd, std::string& packet, std::size_t size) {
+    packet.resize(size);
+    ssize_t n = recv(fd, packet.data(), packet.size(), MSG_DONTWAIT | MSG_TRUNC);
+    packet.resize(n > 0 ? std::min(static_cast<std::size_t>(n), size) : 0);
+    return n;
+}
+
+// Connects and reads the greeting. The reason says what a sysop can act on.
+int Greet(int node, Hello& hello, std::string& reason) {
+    std::string path = SocketName(node);
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return -1;
+    }
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::memcpy(a.sun_path, path.data(), std::min(path.size(), sizeof a.sun_path - 1));
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        bool gone = errno == ECONNREFUSED || errno == ENOENT;  // no socket, or one left by a killed node
+        reason = gone ? "node " + std::to_string(node) + " is not running" : path + ": " + std::strerror(errno);
+        close(fd);
+        return -1;
+    }
+    pollfd p{fd, POLLIN, 0};
+    std::string packet;
+    ssize_t n = -1;
+    if (poll(&p, 1, GreetingTimeoutMs) > 0) n = ReceivePacket(fd, packet, HelloMaxSize + 1);
+    if (n <= 0) {
+        // The node closes at once on a monitor it does not let in.
+        reason = n == 0 ? "node " + std::to_string(node) + " refused this monitor"
+                        : "node " + std::to_string(node) + " did not answer";
+        close(fd);
+        return -1;
+    }
+    std::optional<Hello> h = DecodeHello(packet, reason);
+    if (!h) {
+        reason = "node " + std::to_string(node) + ": " + reason;
+        close(fd);
+        return -1;
+    }
+    hello = *h;
+    return fd;
+}
+
+void End(std::string reason) {
+    if (watching.ended) return;
+    watching.ended = true;
+    watching.reason = std::move(reason);
+    if (watching.sourceId != 0) events::Remove(watching.sourceId);
+    watching.sourceId = 0;
+}
+
+void ShowNewBells(std::uint32_t bells) {
+    // The view rings the bells written into the model; a few at most, as it does for the node.
+    if (watching.framed)
+        for (std::uint32_t i = watching.bells; i != bells && i - watching.bells < 4; ++i) crt::Write("\a");
+    watching.framed = true;
+    watching.bells = bells;
+}
+
+int PrepareWatch(void*, short* wanted) {
+    if (watching.ended) return -1;
+    *wanted = POLLIN;
+    return watching.fd;
+}
+
+// Only the newest of the frames that have arrived is shown.
+void ServiceWatch(void*, short ready) {
+    if (watching.ended || ready == 0) return;
+    std::optional<Frame> newest;
+    std::string packet;
+    for (;;) {
+        ssize_t n = ReceivePacket(watching.fd, packet, FrameSize + 1);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
+        if (n <= 0) {
+            End("");
+            break;
+        }
+        std::string reason;
+        std::optional<Frame> f = DecodeFrame(packet, reason);
+        if (!f) {
+            End("the node sent " + reason);
+            break;
+        }
+        newest = std::move(f);
+    }
+    if (newest) {
+        ShowFrame(*newest);
+        ShowNewBells(newest->bells);
+    }
+}
+
+bool IsNodeSocket(const char* name, int& node) {
+    std::string_view n(name);
+    constexpr std::string_view prefix = "node", suffix = ".sock";
+    if (n.size() <= prefix.size() + suffix.size() || !n.starts_with(prefix) || !n.ends_with(suffix)) return false;
+    std::string_view digits = n.substr(prefix.size(), n.size() - prefix.size() - suffix.size());
+    if (digits.size() > 3 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    node = std::stoi(std::string(digits));
+    return node <= 255;
+}
+
+}  // namespace
+
+bool ListNodes(std::vector<Hello>& nodes, std::string& reason) {
+    nodes.clear();
+    DIR* dir = opendir(RunFolder);
+    if (dir == nullptr) {
+        if (errno == ENOENT) return true;
+        reason = std::string(RunFolder) + ": " + std::strerror(errno);
+        return false;
+    }
+    std::vector<int> numbers;
+    while (dirent* e = readdir(dir)) {
+        int node = 0;
+        if (IsNodeSocket(e->d_name, node)) numbers.push_back(node);
+    }
+    closedir(dir);
+    std::sort(numbers.begin(), numbers.end());
+    for (int node : numbers) {
+        Hello hello;
+        std::string why;
+        int fd = Greet(node, hello, why);
+        if (fd < 0) continue;
+        close(fd);
+        nodes.push_back(hello);
+    }
+    return true;
+}
+
+bool Watch(int node, Hello& hello, std::string& reason) {
+    StopWatching();
+    int fd = Greet(node, hello, reason);
+    if (fd < 0) return false;
+    std::string watch = EncodeWatch();
+    if (send(fd, watch.data(), watch.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(watch.size())) {
+        reason = "node " + std::to_string(node) + " has gone";
+        close(fd);
+        return false;
+    }
+    watching = Watching{};
+    watching.fd = fd;
+    watching.sourceId = events::Add(events::Source{nullptr, PrepareWatch, ServiceWatch});
+    return true;
+}
+
+bool WatchEnded() { return watching.ended; }
+const std::string& WatchEndReason() { return watching.reason; }
+
+bool SendKey(Key key) {
+    if (watching.ended || watching.fd < 0) return false;
+    std::string packet = EncodeKey(key);
+    // Keys are tiny and the node reads them at every wait; a node that lets them pile up to a
+    // full socket is stuck, and the key is lost rather than this monitor stuck with it.
+    if (send(watching.fd, packet.data(), packet.size(), MSG_DONTWAIT | MSG_NOSIGNAL) ==
+        static_cast<ssize_t>(packet.size()))
+        return true;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) End("");
+    return false;
+}
+
+void StopWatching() {
+    if (watching.sourceId != 0) events::Remove(watching.sourceId);
+    if (watching.fd >= 0) close(watching.fd);
+    watching = Watching{};
+}
+
+}  // namespace monitor

@@ -1,0 +1,186 @@
+"""Callers on today's terminals: an xterm-style screen (a clear does not home the cursor) that
+answers the door's queries, Backspace as DEL, cursor and function keys, the answer prompt, the
+screen after a chat, the about screen, notes for the caller, ANSI music, and the start-up."""
+
+import shutil
+
+import pytest
+
+from conftest import FIXTURES, SYNCTERM_ATTRIBUTES, wait_for, write_control
+from test_supervision import BANNER, escape, write_door_sys
+
+UP, F1, F5, LEFT, DEL = "\x1b[A", "\x1bOP", "\x1b[15~", "\x1b[D", "\x7f"
+
+
+def start(tmux_door, game, pty_caller, control="", minutes=30, **caller):
+    """A DOOR.SYS caller (BRUNO VANDYKE) on COM1 whose terminal answers the door's queries."""
+    caller = pty_caller(answers=True, **caller)
+    write_control(game, f"BBSTYPE DOORSYS\nCOM1 {caller.device}\n{control}")
+    write_door_sys(game, minutes)
+    door = tmux_door(game, [])
+    caller.wait_text("1 - Play Vexal!", timeout=15)
+    door.wait_text("1 - Play Vexal!")
+    return door, caller
+
+
+@pytest.fixture
+def remote(tmux_door, game, pty_caller):
+    return start(tmux_door, game, pty_caller)
+
+
+def caller_rows(caller):
+    caller.pump()
+    return [line.rstrip() for line in caller.view.lines()[:24]]
+
+
+def door_rows(door):
+    return [line.rstrip() for line in door.screen()[:24]]
+
+
+def wait_same_screens(door, caller, what):
+    """The caller sees what the sysop's screen shows, row for row."""
+    def same():
+        return caller_rows(caller) == door_rows(door)
+    wait_for(same, what=f"{what}: the same on both screens\ncaller:\n" + "\n".join(caller_rows(caller)) +
+             "\nsysop:\n" + "\n".join(door_rows(door)))
+
+
+def play_puzzle_1(door, caller):
+    caller.send("1")
+    caller.wait_text("a - Double-decker, perhaps")
+    wait_same_screens(door, caller, "the play screen")
+
+
+def grid_word(caller, grid_row, grid_column, length):
+    row = caller_rows(caller)[4 + 2 * grid_row].ljust(80)
+    return "".join(row[40 + 4 * (grid_column + i)] for i in range(length))
+
+
+def test_the_play_screen_is_drawn_right_on_an_xterm_style_terminal(remote):
+    door, caller = remote
+    play_puzzle_1(door, caller)
+    rows = caller_rows(caller)
+    assert rows[3].endswith("v1.2") and len(rows[3]) == 62
+    assert rows[5][42] == "┌" and rows[23][42] == "└"
+
+
+def test_backspace_is_del_and_cursor_and_function_keys_are_no_typed_text(remote):
+    door, caller = remote
+    caller.send(F1 + UP)  # keys of the menu: nothing happens
+    play_puzzle_1(door, caller)
+    caller.send(UP + F1 + F5)  # no clue opened ("a", "o") and nothing typed
+    caller.send("a")
+    caller.wait_text("Enter your answer BRUNO : ")
+    caller.send("bq" + DEL + "uz" + LEFT + UP + "s\r")
+    wait_for(lambda: grid_word(caller, 1, 1, 3) == "BUS", what="BUS in the grid\n" + caller.view.text())
+    wait_same_screens(door, caller, "after the answer")
+
+
+def test_the_whole_answer_prompt_is_wiped(remote):
+    door, caller = remote
+    play_puzzle_1(door, caller)
+    caller.send("a")
+    caller.wait_text("Enter your answer BRUNO : ")
+    caller.send("xxxxxxxxx\r")
+    wait_for(lambda: "Enter your answer" not in caller_rows(caller)[21], what="the prompt wiped")
+    wait_same_screens(door, caller, "after the prompt")
+    assert "x" not in caller_rows(caller)[21]
+
+
+def test_the_screen_under_a_chat_comes_back(remote):
+    door, caller = remote
+    play_puzzle_1(door, caller)
+    before = caller_rows(caller)
+    door.keys("F2")
+    caller.wait_text(BANNER)
+    caller.send("hello" + UP + "\r")  # a cursor key does not end the chat
+    door.wait_text("»hello")
+    escape(door)
+    wait_for(lambda: caller_rows(caller) == before, what="the play screen back\n" + caller.view.text())
+    wait_same_screens(door, caller, "after the chat")
+    caller.send("a")  # and the game goes on
+    caller.wait_text("Enter your answer BRUNO : ")
+
+
+def test_the_about_screen_fits_in_79_columns(remote):
+    door, caller = remote
+    caller.send("4")
+    caller.wait_text("Press <ENTER>")
+    rows = caller_rows(caller)
+    assert all(len(row) <= 79 for row in rows), rows
+    assert "Press <ENTER>" in rows[12]  # no line wrapped
+    wait_same_screens(door, caller, "the about screen")
+
+
+def note_on_prompt_row(caller, note):
+    """The note, or nothing, left of the grid on row 22."""
+    wait_for(lambda: caller_rows(caller)[21][2:42].rstrip() == note,
+             what=f"{note!r} on row 22\n" + caller.view.text())
+
+
+def test_caller_notes_say_what_a_key_did_until_the_next_key(tmux_door, game, pty_caller):
+    for ext in (".ix", ".dat"):
+        shutil.copy(f"{FIXTURES}/puzzles/vexal7{ext}", game / f"vexal7{ext}")
+    door, caller = start(tmux_door, game, pty_caller, "CALLERNOTES\n")
+    caller.send("2")
+    note_on_prompt_row(caller, "You have no saved game.")
+    caller.send("3")
+    caller.wait_text("Enter Puzzle Number")
+    assert caller_rows(caller)[21] == ""
+    caller.send("7\r1")
+    caller.wait_text("a - Puzzle of words in a grid")
+    # "3" saves, and in this puzzle also opens the prompt of clue 3, which wipes the note at once.
+    for label, text, note in (("b", "elm", "Sorry, that is not right."), ("a", "crossword", ""),
+                              ("a", "chocolate", ""), ("3", "dot", ""), ("b", "oak", "Puzzle solved. Well done!")):
+        caller.send(label)
+        caller.wait_text("Enter your answer BRUNO : ")
+        caller.send(text + "\r")
+        note_on_prompt_row(caller, note)
+    assert b"\x1b[22;3fYour game has been saved." in caller.view.received
+    wait_same_screens(door, caller, "the note")
+
+
+def test_a_caller_with_notes_is_told_the_time_is_up(tmux_door, game, pty_caller):
+    caller = pty_caller(answers=True)
+    write_control(game, f"BBSTYPE DOORSYS\nCOM1 {caller.device}\nCALLERNOTES\n")
+    write_door_sys(game, 0)
+    door = tmux_door(game, [])
+    caller.wait_text("Your time is up. Goodbye!", timeout=15)
+    assert door.exit_status() == 0
+
+
+@pytest.mark.parametrize("attributes, control, music", [
+    (SYNCTERM_ATTRIBUTES, "", True),
+    (SYNCTERM_ATTRIBUTES, "NOMUSIC\n", False),
+    (None, "", False),  # an xterm-style terminal
+])
+def test_a_syncterm_caller_hears_the_tunes(tmux_door, game, pty_caller, attributes, control, music):
+    door, caller = start(tmux_door, game, pty_caller, control, attributes=attributes)
+    caller.send("3")
+    caller.wait_text("Enter Puzzle Number")
+    caller.send("49\r")  # no such puzzle
+    caller.wait_text("Selected puzzle 49 does not seem to exist!")
+    caller.wait_text("Current selectected puzzle : 1")
+    sent = bytes(caller.view.received)
+    if music:
+        assert b"\x1b[|MBT240MLO4L4BP4GP4B\x0e" in sent
+    else:
+        assert b"\x1b[|" not in sent
+
+
+@pytest.mark.parametrize("answers", [True, False])
+def test_keys_typed_while_the_terminal_is_asked_are_kept(tmux_door, game, pty_caller, answers):
+    """A terminal that answers the queries and one that answers nothing both reach the menu; the
+    answers (whose digits would be menu keys) never act as keys, and a key typed meanwhile does."""
+    caller = pty_caller(answers=answers)
+    write_control(game, f"BBSTYPE DOORSYS\nCOM1 {caller.device}\n")
+    write_door_sys(game, 30)
+    door = tmux_door(game, [])
+    wait_for(lambda: (caller.pump(), b"\x1b[6n" in caller.view.received)[1], what="the queries")
+    caller.send("4")
+    caller.wait_text("Press <ENTER>", timeout=15)
+    assert "1 - Play Vexal!" in caller.view.received.decode("cp437")
+    caller.send("\r")
+    caller.wait_text("1 - Play Vexal!")
+    caller.send("5")
+    assert door.exit_status() == 0

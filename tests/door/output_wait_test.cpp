@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
     Ends, OutputWaitEnds,
     ::testing::Values(
         // The goodbye then meets the same full line: the end's short stall limit drops it.
-        Ending{"F10", [] { keyboard::PushExtended(keyboard::ScanF10); }, 0, 3000, ""},
+        Ending{"F10", [] { keyboard::PushExtended(keyboard::ScanF10); }, 0, 6000, ""},
         Ending{"Break", [] { signals::RaiseBreak(); }, 255, 0, ""},
         Ending{"TimeLimit", [] { CallerInfo.TimeLeft = 1; }, 0, 60'000, ""},
         Ending{"StallLimit", [] {}, 0, line::StallLimitMs, "Carrier Dropped, returning to BBS."}),

@@ -48,8 +48,10 @@ def read_bytes(fd, wanted, timeout=10.0):
     return got
 
 
-@pytest.mark.parametrize("driver", ["INTERNAL", "FOSSIL", "XFOSSIL", "DIGI"])
-def test_a_slow_reader_gets_every_byte_of_the_last_screens(game, driver):
+# Bytes read every 50 ms: the internal driver's caller reads 2,000 bytes a second, about half the
+# line's 38,400 bit/s; the others 4,000.
+@pytest.mark.parametrize("driver, chunk", [("INTERNAL", 100), ("FOSSIL", 200), ("XFOSSIL", 200), ("DIGI", 200)])
+def test_a_slow_reader_gets_every_byte_of_the_last_screens(game, driver, chunk):
     caller = PtyCaller()
     door_sys_game(game, driver_line(driver) + f"COM1 {caller.device}\n")
     door = start_headless(game)
@@ -58,10 +60,10 @@ def test_a_slow_reader_gets_every_byte_of_the_last_screens(game, driver):
         # 24 about screens and the end typed ahead: more than the pseudo-terminal holds, so
         # kilobytes are still inside the door when it ends.
         os.write(caller.master, b"4\r" * 24 + b"5")
-        while True:  # about 4 kB a second, until the door has ended and sent its last byte
+        while True:  # until the door has ended and sent its last byte
             if select.select([caller.master], [], [], 0.3)[0]:
                 try:
-                    got += os.read(caller.master, 200)
+                    got += os.read(caller.master, chunk)
                 except OSError:
                     break
             elif door.poll() is not None:

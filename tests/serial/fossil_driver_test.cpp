@@ -307,7 +307,7 @@ TEST_F(FossilTest, ANearlyFullReceiveBufferHoldsTheCallerBackWithRts) {
     EXPECT_EQ(got, typed);
 }
 
-// Once the line is full, the caller's side takes bytes again after some services of the line.
+// Once the line is full, the caller's side takes bytes again at the second service of the line.
 int servicesUntilRoom = 0;
 void MakeRoomLater(line::Line& l) {
     if (line::HasRoom(l) || servicesUntilRoom == 0) return;
@@ -317,7 +317,7 @@ void MakeRoomLater(line::Line& l) {
 TEST_F(FossilTest, TransmitWaitsForRoomWhileTheLineIsServiced) {
     UseAndOpen();
     line::LoopbackStall(*com1, true);
-    servicesUntilRoom = 50;
+    servicesUntilRoom = 2;
     com1->onService = &MakeRoomLater;
     std::string screen;
     for (std::size_t i = 0; i < line::OutputCapacity + 500; ++i) screen.push_back(static_cast<char>('a' + i % 26));

@@ -137,7 +137,7 @@ TEST_F(UartDriverTest, StalledLineFillsTheRingAndWritesWaitUntilItMoves) {
     EXPECT_EQ(UartCount(1, 'O'), Out);
     EXPECT_TRUE(UartTxBusy(1));
 
-    servicesLeft = 500;
+    servicesLeft = 1;  // the caller reads again once the wait services the line
     com1->onService = &UnstallLater;
     UartWrite(1, '!');  // waits for room
     EXPECT_EQ(servicesLeft, 0);

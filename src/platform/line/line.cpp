@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -40,8 +41,12 @@ std::map<int, termios> savedTerminals;
 bool endingRun = false;
 
 // How often the modem lines of a serial port are read while the program sleeps: poll() tells
-// nothing of a carrier that drops or a CTS that comes back.
-constexpr std::uint64_t ModemPollMs = 100;
+// nothing of a carrier that drops or a CTS that comes back. Output held for CTS looks again
+// soon. Otherwise about once a second: a little later than the countdown's next second, so that
+// the countdown's wake, which services every line, reads them, and the line adds no wake of its
+// own. (A test's loopback is read at every access and needs no wake.)
+constexpr std::uint64_t HeldModemPollMs = 10;
+constexpr std::uint64_t IdleModemPollMs = 1100;
 constexpr std::uint32_t UnknownSpeed = 9600;
 
 bool InputDrained(const Line& l) { return l.inPos >= l.in.size(); }
@@ -103,8 +108,33 @@ std::size_t SafeEnd(const std::string& out) {
     return esc;
 }
 
+void ReadModem(Line& l, const KindOps& ops) {
+    ops.readModem(l);
+    l.modemReadAt = systime::Milliseconds();
+}
+
+// Nobody takes what is left: it goes nowhere, and the carrier is off for good.
+void GiveUp(Line& l) {
+    l.hungUp = true;
+    l.out.clear();
+    l.outStalled = false;
+}
+
+std::uint64_t SpeedOf(const Line& l) { return l.speed != 0 ? l.speed : UnknownSpeed; }
+
+// When the end's drain gives up at the latest: what was left when it began, and every byte
+// queued since (a driver's buffer emptying into the line, a last notice), have had four times
+// their time at the line's speed (ten bits a byte) and five seconds more. A caller who reads more
+// slowly than the line's speed says still gets them; one who takes a byte now and then cannot
+// keep the node for long.
+std::uint64_t DrainEnd(const Line& l) {
+    if (l.drainSince == 0) return events::NoWake;
+    return l.drainSince + 5000 + 4 * static_cast<std::uint64_t>(l.drainBytes) * 10 * 1000 / SpeedOf(l);
+}
+
 // Writes out[0, end) to the host as far as it takes it. Pending output that has not moved for
-// longer than the stall limit means the caller is gone.
+// longer than the stall limit means the caller is gone; once the run is ending, so do the end of
+// the drain's time and a carrier that dropped.
 void FlushUpTo(Line& l, std::size_t end) {
     if (l.out.empty()) return;
     const KindOps* ops = OpsOf(l.kind);
@@ -128,19 +158,22 @@ void FlushUpTo(Line& l, std::size_t end) {
         l.out.erase(0, done);
     }
     l.outStalled = !l.out.empty();
-    if (l.outStalled && now - l.outSince >= StallLimit(l)) {
-        l.hungUp = true;
-        l.out.clear();
-        l.outStalled = false;
+    if (l.outStalled && endingRun && l.drainSince == 0) {  // the end's drain begins: what is left counts
+        l.drainSince = now;
+        l.drainBytes = l.out.size();
     }
+    const bool carrierGone = endingRun && l.hasModemLines && !l.host.dcd;
+    if (l.outStalled && (now - l.outSince >= StallLimit(l) || now >= DrainEnd(l) || carrierGone)) GiveUp(l);
 }
 
 // Queues bytes for the host, as the line's protocol wants them on the wire.
 void Queue(Line& l, std::string_view bytes) {
+    const std::size_t before = l.out.size();
     if (l.telnet)
         telnet::Send(bytes, l.out);
     else
         l.out.append(bytes);
+    if (l.drainSince != 0) l.drainBytes += l.out.size() - before;
 }
 
 }  // namespace
@@ -238,17 +271,17 @@ void Close(Line& l) {
     const KindOps* ops = OpsOf(l.kind);
     if (ops == nullptr) return;
     for (;;) {
-        Flush(l);  // gives up once the caller has taken nothing for the stall limit
+        if (l.hasModemLines) ReadModem(l, *ops);  // the carrier and CTS as they are now
+        Flush(l);  // gives up on a caller who is gone, has stopped reading or takes too long
         if (l.out.empty() || l.hungUp || l.outFd < 0 || systime::FakeClock()) break;
-        const std::uint64_t giveUp = l.outSince + StallLimit(l);
-        const std::uint64_t now = systime::Milliseconds();
         if (HeldForCts(l)) {  // the device would take the bytes at once: look at CTS again shortly
-            poll(nullptr, 0, 10);
-            ops->readModem(l);
+            poll(nullptr, 0, static_cast<int>(HeldModemPollMs));
             continue;
         }
+        const std::uint64_t giveUp = WakeAt(l);
+        const std::uint64_t now = systime::Milliseconds();
         pollfd p{l.outFd, POLLOUT, 0};
-        poll(&p, 1, giveUp > now ? static_cast<int>(giveUp - now) : 0);
+        poll(&p, 1, giveUp > now ? static_cast<int>(std::min<std::uint64_t>(giveUp - now, 1000)) : 0);
     }
     ops->close(l);
     // A test reads what reached its loopback caller even after the program's end closed it.
@@ -320,8 +353,10 @@ void PurgeOutput(Line& l) {
 
 std::uint32_t StallLimit(const Line& l) {
     if (!endingRun) return StallLimitMs;
-    const std::uint64_t speed = l.speed != 0 ? l.speed : UnknownSpeed;
-    return static_cast<std::uint32_t>(1000 + 2 * 1024 * 10 * 1000 / speed);
+    // Some seconds: a pseudo-terminal makes room in its reader's buffer, 4 KB, only once the
+    // reader has nearly emptied it, which takes a caller who reads at half the line's speed two
+    // seconds at 38,400 bit/s.
+    return static_cast<std::uint32_t>(5000 + 2 * 1024 * 10 * 1000 / SpeedOf(l));
 }
 
 void EndingRun(bool ending) { endingRun = ending; }
@@ -344,10 +379,7 @@ void Service(Line& l, short inputReady, short outputReady) {
         l.out.clear();
     }
     Flush(l);
-    if (l.hasModemLines) {
-        ops->readModem(l);
-        l.modemReadAt = systime::Milliseconds();
-    }
+    if (l.hasModemLines) ReadModem(l, *ops);
 }
 
 int WaitDescriptor(const Line& l, bool input, short* events) {
@@ -371,7 +403,9 @@ std::uint64_t WakeAt(const Line& l) {
     std::uint64_t at = events::NoWake;
     if (l.hungUp || l.kind == Kind::Closed) return at;
     if (l.outStalled) at = l.outSince + StallLimit(l);
-    if (l.hasModemLines && l.modemReadAt + ModemPollMs < at) at = l.modemReadAt + ModemPollMs;
+    if (l.outStalled) at = std::min(at, DrainEnd(l));
+    if (l.hasModemLines && l.kind == Kind::Serial)
+        at = std::min(at, l.modemReadAt + (HeldForCts(l) ? HeldModemPollMs : IdleModemPollMs));
     return at;
 }
 
@@ -387,6 +421,7 @@ void LoopbackSetCarrier(Line& l, bool on) { l.host.dcd = on; }
 void LoopbackSetCts(Line& l, bool on) { l.host.cts = on; }
 void LoopbackSetModem(Line& l, ModemLines lines) { l.host = lines; }
 void LoopbackStall(Line& l, bool stalled) { l.stallOutput = stalled; }
+void LoopbackTakeAtMost(Line& l, std::size_t bytesPerWrite) { l.takesAtMost = bytesPerWrite; }
 void LoopbackLineError(Line& l, std::uint8_t lsrBits) { l.lineErrors = static_cast<std::uint8_t>(l.lineErrors | lsrBits); }
 
 }  // namespace line

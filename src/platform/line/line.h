@@ -69,6 +69,8 @@ struct Line {
     std::string out;  // collected for the host
     bool outStalled = false;  // the host took no more at the last try
     std::uint64_t outSince = 0;  // when pending output last moved (systime::Milliseconds)
+    std::uint64_t drainSince = 0;  // at the end: when output first waited (0: not yet)
+    std::size_t drainBytes = 0;    // what was left then, and all queued since
     std::uint64_t modemReadAt = 0;  // when the modem lines were last read
     bool endOfInput = false;  // the far end closed; carrier goes once `in` is taken
     bool hungUp = false;      // carrier gone for good
@@ -95,6 +97,7 @@ struct Line {
     // Loopback (tests): what the UART sent, and the test's controls.
     std::string sent;
     bool stallOutput = false;
+    std::size_t takesAtMost = 0;  // the most one write hands the test's caller (0: all of it)
     bool ignoresRts = false;  // a far end without flow control: it sends whatever RTS says
     void (*onService)(Line& line) = nullptr;
 };
@@ -115,14 +118,19 @@ bool NamesStdio(std::string_view text);
 Kind KindNamed(std::string_view text);
 void OpenLoopback(Line& line);
 bool IsOpen(const Line& line);
-// Hands the remaining output to the host (for as long as the caller takes it, within the stall
-// limit), puts the host's settings back and closes. Standard input and output stay open.
+// Hands the remaining output to the host (for as long as the caller takes it, within the limits
+// of the end's drain below), puts the host's settings back and closes. Standard input and output
+// stay open.
 void Close(Line& line);
 
 // A caller who takes no byte of pending output for this long while the run goes on is treated
-// as gone. Once the program is ending (EndingRun) the limit is the time a kilobyte needs at the
-// line's speed, twice, and a second more: a slow caller still gets the last screen, one who
-// stopped reading does not keep the BBS waiting.
+// as gone.
+//
+// Once the program is ending (EndingRun), every byte still queued goes to a caller who reads,
+// however slowly, but within bounds that fit the line: the drain ends when the carrier drops,
+// when the caller has taken nothing for the time a kilobyte needs at the line's speed, twice,
+// and five seconds more, and at the latest when what was left, and what came after it, has had four
+// times its time at the line's speed and five seconds more.
 inline constexpr std::uint32_t StallLimitMs = 120'000;
 void EndingRun(bool ending = true);
 std::uint32_t StallLimit(const Line& line);
@@ -177,6 +185,9 @@ void LoopbackSetCarrier(Line& line, bool on);
 void LoopbackSetCts(Line& line, bool on);
 void LoopbackSetModem(Line& line, ModemLines lines);
 void LoopbackStall(Line& line, bool stalled);
+// A caller who reads a little at a time: a write takes at most bytesPerWrite, and the line then
+// stalls until the test lets the caller read again (LoopbackStall(line, false)).
+void LoopbackTakeAtMost(Line& line, std::size_t bytesPerWrite);
 void LoopbackLineError(Line& line, std::uint8_t lsrBits);
 
 }  // namespace line

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/clock/event_wait.h"
 #include "platform/clock/systime.h"
 #include "platform/dos/signals.h"
 #include "platform/line/line.h"
@@ -64,24 +65,75 @@ TEST_F(LineOutput, ACallerWhoTakesNothingForTheStallLimitIsGone) {
 }
 
 TEST_F(LineOutput, AtTheEndASlowCallerGetsEverythingAndAStalledOneIsGivenUpSoon) {
-    line::EndingRun();
-    l.speed = 38400;  // a kilobyte takes 267 ms: the limit is 1 s and twice that
+    l.speed = 38400;  // a kilobyte takes 267 ms: the stall limit is 5 s and twice that
     line::LoopbackStall(l, true);
-    for (int i = 0; i < 20; ++i) {  // the caller takes what is waiting every 1.5 s
-        Put("slow");
+    Put(std::string(8000, 's'));
+    line::EndingRun();
+    line::LoopbackTakeAtMost(l, 2000);
+    for (int i = 0; i < 4; ++i) {  // the caller takes 2,000 bytes every 1.5 s, a third of the speed
         line::Flush(l);
         systime::AdvanceFake(1500);
         line::LoopbackStall(l, false);
         line::Flush(l);
-        line::LoopbackStall(l, true);
     }
     EXPECT_TRUE(line::Modem(l).dcd);
-    EXPECT_EQ(line::LoopbackTakeSent(l).size(), 80u);
+    EXPECT_EQ(line::LoopbackTakeSent(l).size(), 8000u);
+    line::LoopbackStall(l, true);  // and then stops reading
     Put("stalled");
     line::Flush(l);
-    systime::AdvanceFake(1533);
+    systime::AdvanceFake(5532);
+    line::Flush(l);
+    EXPECT_TRUE(line::Modem(l).dcd);
+    systime::AdvanceFake(1);
     line::Flush(l);
     EXPECT_FALSE(line::Modem(l).dcd);
+}
+
+TEST_F(LineOutput, AtTheEndACallerWhoTakesALittleNowAndThenIsGivenUpOnceWhatWasLeftHadItsTime) {
+    // At 38,400 bit/s: 1,000 bytes left take 260 ms, and the drain has four times that and five
+    // seconds. What is queued after the drain began (a driver's buffer emptying into the line)
+    // adds its own time: 9,600 bytes more, 10,000 ms more.
+    const struct {
+        std::size_t queuedLater;
+        std::uint64_t givenUpAt;
+    } cases[] = {{0, 6041}, {9600, 16'041}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.queuedLater);
+        line::OpenLoopback(l);
+        l.hasModemLines = false;
+        l.speed = 38400;
+        line::LoopbackStall(l, true);
+        Put(std::string(1000, 'x'));
+        line::EndingRun();
+        line::Flush(l);
+        Put(std::string(c.queuedLater, 'y'));
+        line::LoopbackTakeAtMost(l, 10);
+        const std::uint64_t start = systime::Milliseconds();
+        std::uint64_t at = 0;
+        for (std::uint64_t ms = 0; ms <= 20'000 && at == 0; ++ms) {
+            if (ms % 1000 == 0) line::LoopbackStall(l, false);  // ten bytes a second
+            line::Flush(l);
+            if (!line::Modem(l).dcd) at = systime::Milliseconds() - start;
+            systime::AdvanceFake(1);
+        }
+        EXPECT_EQ(at, c.givenUpAt);
+        EXPECT_LT(line::LoopbackTakeSent(l).size(), 1000u);
+        EXPECT_EQ(line::OutputHeld(l), 0u);
+        line::Close(l);
+    }
+}
+
+TEST_F(LineOutput, AtTheEndACarrierThatDropsEndsTheDrainAtOnce) {
+    l.hasModemLines = true;  // a serial port: its carrier says whether anyone is there
+    line::LoopbackStall(l, true);
+    Put("the last screen");
+    line::EndingRun();
+    line::Flush(l);
+    EXPECT_EQ(line::OutputHeld(l), 15u) << "the caller may still read it";
+    line::LoopbackSetCarrier(l, false);
+    line::Flush(l);
+    EXPECT_EQ(line::OutputHeld(l), 0u);
+    EXPECT_EQ(line::WakeAt(l), events::NoWake) << "nothing is left to wake for";
 }
 
 }  // namespace

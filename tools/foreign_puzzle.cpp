@@ -96,6 +96,8 @@ std::string Utf8ToCp437(const std::string& text, bool& lost) {
         std::uint8_t byte = 0;
         if (!plain.empty()) {
             out += plain;
+        } else if (cp == 0xA9) {
+            out += "(c)";  // the PC has no copyright sign
         } else if (cp >= 0x20 && cp < 0x7F) {
             out += static_cast<char>(cp);
         } else if (cp >= 0x80 && cp437::FromUnicode(cp, byte)) {

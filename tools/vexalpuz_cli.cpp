@@ -17,9 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int FirstPuzzle = 1;
-constexpr int LastPuzzle = 50;  // the numbers the game's menu offers
-
 const char* const Usage =
     "usage: vexalpuz compile SOURCE [-o DIR] [-n N]\n"
     "       vexalpuz check SOURCE...\n"

@@ -66,6 +66,8 @@ std::uint16_t CloseRecordFile(RecordFile& f);
 // timeoutMs for another holder; LockViolation when it was not granted in time.
 std::uint16_t LockRecordFile(RecordFile& f, bool exclusive, std::uint32_t timeoutMs);
 std::uint16_t UnlockRecordFile(RecordFile& f);
+// Cuts the file at the current position (the DOS truncate).
+std::uint16_t TruncateRecordFile(RecordFile& f);
 
 struct TextFile {
     int fd = -1;

@@ -1,5 +1,5 @@
-// Every puzzle that ships with the game passes the compiler without a word, is numbered from 1
-// without gaps, names its clues a, b, c... in reading order of their first cells, differs from
+// Every puzzle that ships with the game passes the compiler without a word, fills the numbers 1
+// to 50 of the menu, names its clues a, b, c... in reading order of their first cells, differs from
 // the others, and comes back byte for byte from its own export as .puz and as ipuz.
 #include <gtest/gtest.h>
 
@@ -39,9 +39,9 @@ PuzzleSource Load(const fs::path& path) {
     return ParseSource(text, d);
 }
 
-TEST(ShippedPuzzles, AreNumberedFromOneWithoutGaps) {
+TEST(ShippedPuzzles, FillEveryNumberTheMenuOffers) {
     std::map<int, fs::path> sources = ShippedSources();
-    ASSERT_GE(sources.size(), 12u);
+    ASSERT_EQ(sources.size(), static_cast<std::size_t>(LastPuzzle));
     int expected = 1;
     for (const auto& [n, path] : sources) EXPECT_EQ(n, expected++) << path;
 }

@@ -116,29 +116,33 @@ int WritePair(const PuzzleSource& p, const std::string& from, int number, const 
     return 0;
 }
 
-int Compile(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::optional<std::string> source;
-    fs::path dir = ".";
-    std::optional<int> number;
+// "COMMAND FILE [-o DIR] [-n N]"; false (the usage shown) when the arguments are wrong.
+bool ParseFileOptions(const std::vector<std::string>& args, std::optional<std::string>& file, fs::path& dir,
+                      std::optional<int>& number, std::ostream& err) {
     for (std::size_t i = 1; i < args.size(); ++i) {
         if ((args[i] == "-o" || args[i] == "-n") && i + 1 < args.size()) {
             if (args[i] == "-o") {
                 dir = args[++i];
             } else if (!(number = ParsePuzzleNumber(args[++i]))) {
                 err << "vexalpuz: '" << args[i] << "' is not a puzzle number\n";
-                return 2;
+                return false;
             }
-        } else if (!source && !args[i].empty() && args[i][0] != '-') {
-            source = args[i];
+        } else if (!file && !args[i].empty() && args[i][0] != '-') {
+            file = args[i];
         } else {
             err << Usage;
-            return 2;
+            return false;
         }
     }
-    if (!source) {
-        err << Usage;
-        return 2;
-    }
+    if (!file) err << Usage;
+    return file.has_value();
+}
+
+int Compile(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::optional<std::string> source;
+    fs::path dir = ".";
+    std::optional<int> number;
+    if (!ParseFileOptions(args, source, dir, number, err)) return 2;
     if (!number) number = NumberFromName(*source);
     if (!number) {
         err << *source << ": error: the file name ends in no number; give it with -n N\n";
@@ -265,25 +269,7 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
     std::optional<std::string> file;
     fs::path dir = ".";
     std::optional<int> number;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if ((args[i] == "-o" || args[i] == "-n") && i + 1 < args.size()) {
-            if (args[i] == "-o") {
-                dir = args[++i];
-            } else if (!(number = ParsePuzzleNumber(args[++i]))) {
-                err << "vexalpuz: '" << args[i] << "' is not a puzzle number\n";
-                return 2;
-            }
-        } else if (!file && !args[i].empty() && args[i][0] != '-') {
-            file = args[i];
-        } else {
-            err << Usage;
-            return 2;
-        }
-    }
-    if (!file) {
-        err << Usage;
-        return 2;
-    }
+    if (!ParseFileOptions(args, file, dir, number, err)) return 2;
     if (number && !InMenu(*number, *file, err)) return 1;
     std::optional<std::string> bytes = ReadWholeFile(*file);
     if (!bytes) {

@@ -4,6 +4,8 @@
 #include <map>
 #include <optional>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "game/game_state.h"
 #include "game/puzzle_records.h"
@@ -253,6 +255,61 @@ void CheckRunsCovered(const Board& b, bool across, Diagnostics& out) {
     }
 }
 
+// A caller reading the grid expects one crossword: open cells that no path of open cells joins
+// to the rest make a second puzzle with no crossing letters to help.
+void CheckConnected(const Board& b, Diagnostics& out) {
+    std::array<int, 81> part{};  // 0: not reached yet
+    int parts = 0;
+    for (int start = 0; start < 81; ++start) {
+        if (part[start] != 0 || !b.Open(start / 9 + 1, start % 9 + 1)) continue;
+        ++parts;
+        std::vector<int> todo{start};
+        part[start] = parts;
+        int size = 0;
+        while (!todo.empty()) {
+            int at = todo.back();
+            todo.pop_back();
+            ++size;
+            int r = at / 9 + 1, c = at % 9 + 1;
+            for (auto [dr, dc] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+                if (b.Open(r + dr, c + dc) && part[CellIndex(r + dr, c + dc)] == 0) {
+                    part[CellIndex(r + dr, c + dc)] = parts;
+                    todo.push_back(CellIndex(r + dr, c + dc));
+                }
+            }
+        }
+        if (parts > 1) {
+            int r = start / 9 + 1, c = start % 9 + 1;
+            out.push_back({false, b.Puzzle.GridLines[r - 1],
+                           "the " + std::to_string(size) + " open cells joined to " +
+                               CellName(r, c) + " are not connected to the rest of the grid"});
+        }
+    }
+}
+
+// One- and two-letter answers are the weak spots of a grid: they are seldom real words with a
+// fair clue, and a 9 by 9 grid always has room to avoid them.
+void CheckShortAnswer(const SourceClue& clue, Diagnostics& out) {
+    if (clue.Answer.empty() || clue.Answer.size() >= 3) return;
+    out.push_back({false, clue.Line,
+                   "answer " + clue.Answer + " has " + std::to_string(clue.Answer.size()) +
+                       (clue.Answer.size() == 1 ? " letter" : " letters") +
+                       "; answers of 3 letters or more make a better grid"});
+}
+
+void CheckDuplicateAnswers(const PuzzleSource& p, Diagnostics& out) {
+    std::map<std::string, int> firstLine;
+    for (const SourceClue& c : p.Clues) {
+        if (c.Answer.empty()) continue;
+        auto [first, fresh] = firstLine.try_emplace(c.Answer, c.Line);
+        if (!fresh) {
+            out.push_back({false, c.Line,
+                           "answer " + c.Answer + " is also the answer on line " +
+                               std::to_string(first->second)});
+        }
+    }
+}
+
 }  // namespace
 
 Diagnostics CheckPuzzle(const PuzzleSource& p) {
@@ -274,7 +331,9 @@ Diagnostics CheckPuzzle(const PuzzleSource& p) {
         CheckClueText(clue, out);
         PlaceLetters(clue, b, out);
         CheckAnswerFillsRun(clue, b, out);
+        CheckShortAnswer(clue, out);
     }
+    CheckDuplicateAnswers(p, out);
     for (int r = 1; r <= 9; ++r) {
         for (int c = 1; c <= 9; ++c) {
             int at = CellIndex(r, c);
@@ -286,6 +345,7 @@ Diagnostics CheckPuzzle(const PuzzleSource& p) {
     }
     CheckRunsCovered(b, true, out);
     CheckRunsCovered(b, false, out);
+    CheckConnected(b, out);
     std::stable_sort(out.begin(), out.end(),
                      [](const Diagnostic& x, const Diagnostic& y) { return x.Line < y.Line; });
     return out;

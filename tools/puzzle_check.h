@@ -6,6 +6,8 @@
 
 inline constexpr std::size_t ListRows = 20;       // rows of the clue list on the play screen
 inline constexpr std::size_t ClueLineWidth = 38;  // clue text that fits beside the grid
+inline constexpr int FirstPuzzle = 1;              // the puzzle numbers the game's menu offers
+inline constexpr int LastPuzzle = 50;
 
 // Errors: answers that leave the grid or cross a block, letters that disagree, labels that are
 // capitals, longer than one character or shared by clues starting in different cells, fields

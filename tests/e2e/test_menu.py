@@ -34,6 +34,9 @@ def test_menu_screen_is_drawn_as_designed(tmux_door, game):
 
 def test_puzzle_number_prompt_refusals_and_tones(tmux_door, game, tmp_path):
     tones = listen_to_tones(game)
+    # Every number ships with a puzzle: take one away to meet the refusal.
+    for ext in ("ix", "dat"):
+        (game / f"vexal49.{ext}").unlink()
     door = start_local(tmux_door, game)
     door.type("3")
     door.wait_text("Enter Puzzle Number between 1..50 :")

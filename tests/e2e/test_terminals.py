@@ -155,10 +155,12 @@ def test_a_caller_with_notes_is_told_the_time_is_up(tmux_door, game, pty_caller)
     (None, "", False),  # an xterm-style terminal
 ])
 def test_a_syncterm_caller_hears_the_tunes(tmux_door, game, pty_caller, attributes, control, music):
+    for ext in ("ix", "dat"):
+        (game / f"vexal49.{ext}").unlink()  # every number ships: take one away for the refusal
     door, caller = start(tmux_door, game, pty_caller, control, attributes=attributes)
     caller.send("3")
     caller.wait_text("Enter Puzzle Number")
-    caller.send("49\r")  # no such puzzle
+    caller.send("49\r")
     caller.wait_text("Selected puzzle 49 does not seem to exist!")
     caller.wait_text("Current selectected puzzle : 1")
     sent = bytes(caller.view.received)

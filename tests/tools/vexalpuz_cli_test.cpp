@@ -5,57 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tools/tool_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path Path;
-    TempDir() {
-        std::random_device rd;
-        Path = fs::temp_directory_path() /
-               ("vexalpuz-test-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(Path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(Path, ec);
-    }
-};
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void Spit(const fs::path& p, const std::string& s) {
-    std::ofstream o(p, std::ios::binary);
-    o << s;
-}
+using tooltest::Slurp;
+using tooltest::Spit;
+using tooltest::TempDir;
 
 // A counted text as the records hold it: the length byte, then the text.
 std::string Counted(const std::string& text) {
     return std::string(1, static_cast<char>(text.size())) + text;
 }
 
-struct Result {
-    int Status;
-    std::string Out;
-    std::string Err;
-};
-
-Result Vexalpuz(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    int status = RunVexalpuz(args, out, err);
-    return {status, out.str(), err.str()};
-}
+tooltest::Result Vexalpuz(const std::vector<std::string>& args) { return tooltest::Run(RunVexalpuz, args); }
+using Result = tooltest::Result;
 
 const std::string Rows =
     "CAT******\nO*R******\nW*Y******\n*********\n*********\n*********\n*********\n*********\n******"

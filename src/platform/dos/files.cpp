@@ -312,6 +312,15 @@ std::uint16_t UnlockRecordFile(RecordFile& f) {
     return 0;
 }
 
+std::uint16_t TruncateRecordFile(RecordFile& f) {
+    if (f.fd < 0) return FileNotOpen;
+    if (!f.canWrite) return FileNotOpenForOutput;
+    if (ftruncate(f.fd, f.position) != 0) return DiskWriteError;
+    f.size = f.position;
+    f.readAhead.clear();
+    return 0;
+}
+
 // Text files.
 
 std::uint16_t OpenTextRead(TextFile& f, std::string_view name) {

@@ -76,6 +76,8 @@ std::uint16_t CloseRecordFile(RecordFile& f);
 using LockService = void (*)();
 std::uint16_t LockRecordFile(RecordFile& f, bool exclusive, std::uint32_t timeoutMs, LockService service = nullptr);
 std::uint16_t UnlockRecordFile(RecordFile& f);
+// Cuts the file at the current position (the DOS truncate).
+std::uint16_t TruncateRecordFile(RecordFile& f);
 
 struct TextFile {
     int fd = -1;

@@ -89,7 +89,7 @@ int Watch(int node, std::ostream& err) {
     bool detach = false;
     while (!detach && !monitor::WatchEnded() && !signals::HangupSeen()) {
         ForwardKeys(detach);
-        if (!detach) events::Wait(events::IdleWaitMs);
+        if (!detach) events::WaitUntil(events::NoWake);  // a key, the node's screen or its end wakes it
     }
     std::string why = monitor::WatchEndReason();
     bool ended = monitor::WatchEnded();

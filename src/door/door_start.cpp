@@ -15,12 +15,15 @@
 #include "door/inactivity.h"
 #include "door/local_view.h"
 #include "door/multitasker.h"
+#include "door/output_wait.h"
 #include "door/rip_detection.h"
 #include "platform/clock/systime.h"
 #include "platform/dos/exit.h"
+#include "platform/line/line.h"
 #include "platform/pc/bus.h"
 #include "platform/pc/digiboard.h"
 #include "platform/pc/fossil.h"
+#include "platform/pc/interrupts.h"
 #include "platform/screen/crt.h"
 #include "serial/port_layer.h"
 #include "termination/error_log.h"
@@ -108,6 +111,7 @@ void DoorStart(std::string_view controlFileName) {
     DoorState.PreviousExitHandler = dos::ExitProc;
     dos::ExitProc = DoorExitHandler;
     DoorState.StatusRedraw = true;
+    DoorState.StatusDueAt = 0;
 
     PortTable defaults;
     PortGetDefaultTable(defaults);
@@ -129,7 +133,10 @@ void DoorStart(std::string_view controlFileName) {
     StartLocalViewAfterDropFile();
 
     PortSetTable(PortTable{CallerInfo.PortBase, CallerInfo.PortIrq});
-    if (!CallerInfo.LocalMode) OpenCallerPort(driverIdent);
+    if (!CallerInfo.LocalMode) {
+        OpenCallerPort(driverIdent);
+        pc::SetWaitHook(&SuperviseOutputWait);
+    }
 
     if (CallerInfo.ForceRip && CallerInfo.LocalMode) CallerInfo.Graphics = Rip;
     if (CallerInfo.Graphics != Rip && DetectRip()) CallerInfo.Graphics = Rip;
@@ -149,6 +156,10 @@ void DoorStart(std::string_view controlFileName) {
 }
 
 void DoorExitHandler() {
+    // The run is over: output still queued goes out for as long as the caller takes it, but a
+    // caller who stopped reading no longer holds the node for the run's stall limit.
+    pc::SetWaitHook(nullptr);
+    line::EndingRun();
     if (!CallerInfo.LocalMode) ClosePort();
     if (crt::LastMode() != DoorState.SavedVideoMode) crt::TextMode(DoorState.SavedVideoMode);
     CursorNormal();

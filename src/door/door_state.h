@@ -34,6 +34,7 @@ struct DoorStateRecord {
     // Status line and sysop keys.
     bool StatusRedraw = true;
     std::int16_t LastSecondsShown = 999;
+    std::uint64_t StatusDueAt = 0;  // the key wait's next refresh (systime::Milliseconds); 0: at once
     bool HelpShown = false;
     bool InChat = false;
 

@@ -16,6 +16,11 @@ constexpr std::uint16_t Rbr = 0, Thr = 0, Dll = 0, Ier = 1, Dlm = 1, Iir = 2, Lc
 constexpr std::uint8_t IerEnabled = 0x0D;  // received data, line status, modem status
 constexpr std::uint8_t IerThre = 0x02;
 constexpr std::uint8_t McrOn = 0x0B;       // DTR, RTS, OUT2
+constexpr std::uint8_t McrHold = 0x09;     // DTR, OUT2: RTS low holds the caller back
+
+// A few bytes may still come after RTS drops (a modem's own buffer); RTS comes back once the
+// buffer is half empty, so it does not flap with every byte taken.
+constexpr std::uint16_t HoldMargin = 64;
 
 // A safety net: a chip that never stops reporting events cannot hold the handler for ever.
 constexpr unsigned MaxEventsPerInterrupt = 1u << 20;
@@ -41,6 +46,18 @@ std::uint16_t Held(std::uint16_t head, std::uint16_t tail, std::uint16_t size, b
     if (head > tail) return static_cast<std::uint16_t>(head - tail);
     if (head < tail) return static_cast<std::uint16_t>(size - (tail - head));
     return full ? size : 0;
+}
+
+std::uint16_t InHeld(const UartPort& p) { return Held(p.InHead, p.InTail, p.InSize, (p.Status & RxFull) != 0); }
+
+bool NearlyFull(const UartPort& p) {
+    const std::uint16_t margin = p.InSize / 4 < HoldMargin ? static_cast<std::uint16_t>(p.InSize / 4) : HoldMargin;
+    return InHeld(p) + margin >= p.InSize;
+}
+
+void HoldCaller(UartPort& p, bool hold) {
+    p.RtsLowered = hold;
+    Out(p, Mcr, hold ? McrHold : McrOn);
 }
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
@@ -94,6 +111,7 @@ void HandleEvent(UartPort& p, std::uint8_t ident) {
             p.InBuf[p.InHead] = byte;
             if (p.InHead == p.InTail) p.Status = static_cast<std::uint8_t>(p.Status | RxFull);
         }
+        if (!p.RtsLowered && NearlyFull(p)) HoldCaller(p, true);
         RearmTransmitter(p);
         break;
     }
@@ -171,6 +189,7 @@ bool UartOpen(std::uint8_t port, std::uint16_t inSize, std::uint16_t outSize) {
         pc::Out(0x21, static_cast<std::uint8_t>(pc::In(0x21) & ~(1u << p.Irq)));
     }
     Out(p, Mcr, McrOn);
+    p.RtsLowered = false;
 
     p.InSize = inSize;
     p.OutSize = outSize;
@@ -208,6 +227,7 @@ void UartSetLine(std::uint8_t port, std::int32_t speed, std::uint8_t dataBits, c
     Out(*p, Lcr, static_cast<std::uint8_t>(In(*p, Lcr) & 0x7F));
     DiscardPending(*p);
     Out(*p, Mcr, McrOn);
+    p->RtsLowered = false;
     UartResetBuffers(port, 'B');
     EndOfInterrupt();
     pc::Sti();
@@ -246,6 +266,7 @@ void UartResetBuffers(std::uint8_t port, char which) {
         p->InHead = p->InTail = 0;
         p->Status = static_cast<std::uint8_t>((p->Status | RxEmpty) & ~RxFull);
         DiscardPending(*p);
+        if (p->RtsLowered) HoldCaller(*p, false);
     }
     if (w == 'O' || w == 'B') {
         p->OutHead = p->OutTail = 0;
@@ -262,7 +283,7 @@ std::uint16_t UartCount(std::uint8_t port, char which) {
     if (p == nullptr) return 0;
     switch (Upper(which)) {
     case 'I':
-        return static_cast<std::uint16_t>(p->InSize - Held(p->InHead, p->InTail, p->InSize, (p->Status & RxFull) != 0));
+        return static_cast<std::uint16_t>(p->InSize - InHeld(*p));
     case 'O':
         return Held(p->OutHead, p->OutTail, p->OutSize, (p->Status & TxFull) != 0);
     default:
@@ -282,6 +303,7 @@ std::uint8_t UartRead(std::uint8_t port) {
     std::uint8_t byte = p->InBuf[p->InTail];
     p->Status = static_cast<std::uint8_t>(p->Status & ~RxFull);
     if (p->InTail == p->InHead) p->Status = static_cast<std::uint8_t>(p->Status | RxEmpty);
+    if (p->RtsLowered && InHeld(*p) <= p->InSize / 2) HoldCaller(*p, false);
     pc::Sti();
     return byte;
 }

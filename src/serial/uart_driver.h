@@ -8,6 +8,10 @@
 // Ring buffers: the producer first advances its head (wrapping at the size) and then stores
 // there; the consumer first advances its tail and then takes the byte there. Head equal to tail
 // is empty or full according to the status bits, so a buffer holds its full size.
+//
+// Flow control: when the receive buffer is nearly full the handler lowers RTS, and UartRead
+// raises it again once the buffer is half empty, so a caller's type-ahead waits on the far side
+// of the cable instead of being dropped. DTR and OUT2 stay on throughout.
 #pragma once
 
 #include <array>
@@ -37,6 +41,7 @@ struct UartPort {
     std::uint16_t OutHead = 0;  // the byte UartWrite queued last
     std::uint16_t OutTail = 0;  // the byte the handler sent last
     std::uint8_t Status = RxEmpty | TxEmpty;
+    bool RtsLowered = false;  // the caller is held back: the receive buffer is nearly full
 };
 
 struct UartDriverState {

@@ -1,14 +1,18 @@
 #!/usr/bin/python3
-"""Whole-program figures of the door with a caller on a pseudo-terminal and the sysop's screen in
-a tmux pane: processor time while idle in the menu's key wait, the delay from a caller's key to
-the first byte of its echo, the write system calls that draw the menu screen, and the time from
-the start of a remote run to its menu.
+"""Whole-program figures of the door, in two set-ups: a stdio node (the caller on a
+pseudo-terminal as standard input and output, no local screen) and the sysop's screen (the door
+in a tmux pane, the caller on a pseudo-terminal named as COM1's device); and the time from the
+start of a remote run to its whole menu, for a caller whose terminal answers the door's queries
+and for one whose terminal answers nothing.
 
-    /usr/bin/python3 tests/bench/door_bench.py [GAME_DIR]
+    /usr/bin/python3 tests/bench/door_bench.py [GAME_DIR] [RUNS]
 
-GAME_DIR defaults to build/game. Needs tmux and strace (scripts/install-deps installs both).
-It prints figures; it never fails on a slow machine."""
+GAME_DIR defaults to build/game, RUNS to 5. Each figure is printed as min / median / max over the
+runs (the two set-ups take turns, so a busy machine slows both alike), with its goal. Needs tmux
+and strace (scripts/install-deps installs both). It prints figures; it never fails on a slow
+machine."""
 
+import fcntl
 import os
 import pty
 import re
@@ -16,22 +20,31 @@ import select
 import shutil
 import signal
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import tty
 import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
-IDLE_SECONDS = 10.0
-KEYS = 200
-MENU_END = b"5 - Quit back to "
+DOOR_SYS = os.path.join(SOURCE, "tests", "fixtures", "dropfiles", "doorsys", "DOOR.SYS")
+IDLE_SECONDS = 5.0
+KEYS = 100
+ABOUTS = 10
+BULK_IN = 256 * 1024
+MENU_END = b"5 - Quit back to The Lantern Gates BBS"
+ABOUT_END = b"Press <ENTER>  \\  \\  \\\r\n"
 PROMPT = b"Enter Puzzle Number between 1..50 : "
+CLOSING = b"Thank-you for playing Vexal!"
 
 
 class Caller:
+    """The caller's end of a pseudo-terminal."""
+
     def __init__(self):
         self.master, self.slave = pty.openpty()
         tty.setraw(self.slave)
@@ -50,13 +63,14 @@ class Caller:
         self.received += data
         return data
 
-    def wait_for(self, needle, timeout=10.0):
-        start = len(self.received) - len(needle)
+    def wait_for(self, needle, since=None, timeout=15.0):
+        start = max(0, (len(self.received) if since is None else since) - len(needle))
         deadline = time.monotonic() + timeout
-        while self.received.find(needle, max(0, start)) < 0:
+        while self.received.find(needle, start) < 0:
             if time.monotonic() > deadline:
                 raise SystemExit(f"timed out waiting for {needle!r} from the door")
             self.read_available(0.05)
+        return time.perf_counter()
 
     def drain(self, seconds):
         end = time.monotonic() + seconds
@@ -64,23 +78,102 @@ class Caller:
             self.read_available(min(0.05, max(0.0, end - time.monotonic())))
 
     def send(self, data):
-        os.write(self.master, data)
+        view = memoryview(data)
+        while view:
+            try:
+                n = os.write(self.master, view)
+                view = view[n:]
+            except BlockingIOError:
+                select.select([self.master], [self.master], [], 0.05)
+                self.read_available(0)
+
+    def close(self):
+        for fd in (self.master, self.slave):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
 
 
-def cpu_ticks(pid):
-    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])  # utime + stime
+def cpu_ns(pid):
+    return int(open(f"/proc/{pid}/schedstat").read().split()[0])
 
 
-def idle_cpu_percent(pid, caller):
-    caller.drain(1.0)  # let start-up output and the first status refreshes settle
-    t0, w0 = cpu_ticks(pid), time.monotonic()
-    caller.drain(IDLE_SECONDS)
-    t1, w1 = cpu_ticks(pid), time.monotonic()
-    return (t1 - t0) / os.sysconf("SC_CLK_TCK") / (w1 - w0) * 100.0
+def wakeups(pid):
+    return int(re.search(r"voluntary_ctxt_switches:\s+(\d+)", open(f"/proc/{pid}/status").read()).group(1))
 
 
-def key_delays(caller):
+def rss_kb(pid):
+    return int(re.search(r"VmRSS:\s+(\d+)", open(f"/proc/{pid}/status").read()).group(1))
+
+
+def rss_by_mapping(pid):
+    by, name = {}, None
+    for line in open(f"/proc/{pid}/smaps"):
+        if re.match(r"^[0-9a-f]+-", line):
+            parts = line.split()
+            name = os.path.basename(parts[5]) if len(parts) > 5 else "[anon]"
+        elif line.startswith("Rss:"):
+            by[name] = by.get(name, 0) + int(line.split()[1])
+    return by
+
+
+def gone(pid):
+    try:
+        return open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
+    except OSError:
+        return True
+
+
+class Door:
+    """One door run in a set-up: started, its process found, ended."""
+
+    def __init__(self, setup, game, caller, workdir):
+        self.setup, self.caller, self.session, self.proc = setup, caller, None, None
+        com = "STDIO" if setup == "stdio" else caller.device
+        with open(os.path.join(game, "Vexal.ctl"), "wb") as f:
+            f.write(f"BBSTYPE DOORSYS\r\nCOM1 {com}\r\n".encode())
+        if setup == "stdio":
+            self.proc = subprocess.Popen(["./vexal"], cwd=game, stdin=caller.slave, stdout=caller.slave,
+                                         stderr=subprocess.DEVNULL, start_new_session=True)
+            self.pid = self.proc.pid
+        else:
+            self.session = "vexal-bench-" + uuid.uuid4().hex[:8]
+            subprocess.run(["tmux", "-f", "/dev/null", "new-session", "-d", "-s", self.session, "-x", "80", "-y",
+                            "25", "env", "TERM=xterm-256color", "LANG=C.UTF-8", "sh", "-c",
+                            f"cd '{game}' && exec ./vexal"], check=True)
+            self.pid = int(subprocess.run(["tmux", "display-message", "-p", "-t", self.session, "#{pane_pid}"],
+                                          check=True, capture_output=True, text=True).stdout)
+
+    def wait_gone(self, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while True:
+            if self.proc is not None:
+                if self.proc.poll() is not None:
+                    return time.perf_counter()
+            elif gone(self.pid):
+                return time.perf_counter()
+            if time.monotonic() > deadline:
+                raise SystemExit("the door did not end")
+            self.caller.read_available(0.0005)
+
+    def stop(self):
+        if self.proc is not None and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        if self.session:
+            subprocess.run(["tmux", "kill-session", "-t", self.session], capture_output=True)
+
+
+def idle(door):
+    door.caller.drain(1.5)  # start-up output and the first refreshes settle
+    c0, w0, t0 = cpu_ns(door.pid), wakeups(door.pid), time.monotonic()
+    door.caller.drain(IDLE_SECONDS)
+    c1, w1, t1 = cpu_ns(door.pid), wakeups(door.pid), time.monotonic()
+    return (c1 - c0) / 1e9 / (t1 - t0) * 100.0, (w1 - w0) / (t1 - t0)
+
+
+def echo_delays(caller):
     """Digits and backspaces at the puzzle-number prompt: each is echoed at once."""
     caller.send(b"3")
     caller.wait_for(PROMPT)
@@ -100,48 +193,198 @@ def key_delays(caller):
                 raise SystemExit("no echo from the door")
         delays.append(first - t0)
         time.sleep(0.005)
-    # The line ends empty: the prompt repeats; then choose puzzle 1 to leave it.
-    caller.send(b"\r")
-    caller.wait_for(PROMPT)
     caller.send(b"1\r")
     caller.wait_for(b"Current selectected puzzle : 1")
+    caller.drain(0.2)
     return delays
 
 
-def line_fd(pid, device):
+def about_screens(door):
+    """The about screen and the menu after it, again and again: how soon the whole about screen
+    is there after its key, and the processor time per byte sent."""
+    caller = door.caller
+    times, sent, c0 = [], 0, cpu_ns(door.pid)
+    for _ in range(ABOUTS):
+        mark = len(caller.received)
+        t0 = time.perf_counter()
+        caller.send(b"4")
+        times.append(caller.wait_for(ABOUT_END, mark) - t0)
+        caller.send(b"\r")
+        caller.wait_for(MENU_END, mark)
+        caller.drain(0.02)
+        sent += len(caller.received) - mark
+    return times, (cpu_ns(door.pid) - c0) / sent
+
+
+def bulk_in(door):
+    """A long paste at the about screen, which reads keys without echoing them."""
+    caller = door.caller
+    caller.send(b"4")
+    caller.wait_for(ABOUT_END)
+    caller.drain(0.3)
+    c0 = cpu_ns(door.pid)
+    for _ in range(BULK_IN // 4096):
+        caller.send(b"x" * 4096)
+    # Done when the door has been quiet for a while.
+    last = cpu_ns(door.pid)
+    while True:
+        caller.drain(0.3)
+        now = cpu_ns(door.pid)
+        if now - last < 1_000_000:
+            break
+        last = now
+    per_byte = (last - c0) / BULK_IN
+    caller.send(b"\r")
+    caller.wait_for(MENU_END)
+    caller.drain(0.2)
+    return per_byte
+
+
+def quiet_after(caller, mark, seconds=0.3):
+    """Waits for output after mark, then until the line has been quiet for a while."""
+    deadline = time.monotonic() + 10
+    while len(caller.received) == mark and time.monotonic() < deadline:
+        caller.read_available(0.05)
+    while caller.read_available(seconds):
+        pass
+
+
+def line_fds(pid, device):
+    fds = set()
     for fd in os.listdir(f"/proc/{pid}/fd"):
         try:
             if os.readlink(f"/proc/{pid}/fd/{fd}") == device:
-                return int(fd)
+                fds.add(int(fd))
         except OSError:
             pass
-    return None
+    return fds
 
 
-def menu_writes(pid, caller, workdir):
-    """Write calls while the menu screen is drawn again after the about screen."""
-    caller.send(b"4")
-    caller.wait_for(b"Press <ENTER>")
-    caller.drain(0.3)
+def screen_writes(door, workdir, key, end):
+    """Write calls on the caller's line (and on the sysop's terminal) for the screen a key draws."""
+    caller = door.caller
     log = os.path.join(workdir, "strace.log")
-    tracer = subprocess.Popen(["strace", "-qq", "-e", "trace=write,writev", "-o", log, "-p", str(pid)],
+    tracer = subprocess.Popen(["strace", "-qq", "-e", "trace=write,writev", "-o", log, "-p", str(door.pid)],
                               stderr=subprocess.DEVNULL)
     deadline = time.monotonic() + 5
-    while "TracerPid:\t0" in open(f"/proc/{pid}/status").read():
+    while "TracerPid:\t0" in open(f"/proc/{door.pid}/status").read():
         if time.monotonic() > deadline:
             raise SystemExit("strace did not attach")
         time.sleep(0.01)
     mark = len(caller.received)
-    caller.send(b"\r")
-    caller.wait_for(MENU_END)
-    caller.drain(0.5)
+    caller.send(key)
+    if end is not None:
+        caller.wait_for(end, mark)
+    quiet_after(caller, mark)
     tracer.send_signal(signal.SIGINT)
     tracer.wait(10)
-    fd = line_fd(pid, caller.device)
+    fds = line_fds(door.pid, caller.device)
     calls = re.findall(r"^(writev?)\((\d+),.*= (-?\d+)", open(log).read(), re.M)
-    line_calls = [int(n) for _, f, n in calls if int(f) == fd]
-    other = len(calls) - len(line_calls)
-    return len(line_calls), sum(n for n in line_calls if n > 0), len(caller.received) - mark, other
+    line_calls = sum(1 for _, f, _ in calls if int(f) in fds)
+    return line_calls, len(calls) - line_calls
+
+
+def run_once(setup, game, workdir, figures):
+    caller = Caller()
+    door = Door(setup, game, caller, workdir)
+    add = lambda name, value: figures.setdefault((setup, name), []).append(value)
+    try:
+        caller.wait_for(MENU_END)
+        cpu, wakes = idle(door)
+        add("idle", cpu)
+        add("wakeups", wakes)
+        add("rss", rss_kb(door.pid))
+        if setup == "stdio":
+            figures["mappings"] = rss_by_mapping(door.pid)
+        add("echo", statistics.median(echo_delays(caller)) * 1000)
+        times, out_ns = about_screens(door)
+        add("about", statistics.median(times) * 1000)
+        add("out", out_ns / 1000)
+        add("in", bulk_in(door) / 1000)
+        menu, menu_local = screen_writes(door, workdir, b"4\r", MENU_END)
+        board, board_local = screen_writes(door, workdir, b"1", None)
+        add("menu writes", menu)
+        add("board writes", board)
+        add("local writes", menu_local + board_local)
+        caller.send(b"4")
+        caller.wait_for(MENU_END)
+        caller.drain(0.2)
+        t0 = time.perf_counter()
+        caller.send(b"5")
+        add("quit", (door.wait_gone() - t0) * 1000)
+    finally:
+        door.stop()
+        caller.close()
+
+
+def run_typed_ahead(setup, game, workdir, figures):
+    """The caller presses the quit key while the menu is still being drawn."""
+    caller = Caller()
+    door = Door(setup, game, caller, workdir)
+    try:
+        caller.wait_for(b"\x1b[2J")
+        caller.send(b"5")
+        shown = caller.wait_for(MENU_END)
+        figures.setdefault((setup, "typed ahead"), []).append((door.wait_gone() - shown) * 1000)
+    finally:
+        door.stop()
+        caller.close()
+
+
+def run_local_start(game, figures):
+    """A local logon on the sysop's terminal (a pseudo-terminal of 80x25): from the start of the
+    program to the menu on the screen, which is drawn when the program waits for the first key."""
+    with open(os.path.join(game, "Vexal.ctl"), "wb") as f:
+        f.write(b"BBSTYPE DOORSYS\r\n")
+    screen = Caller()
+    fcntl.ioctl(screen.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8")
+    t0 = time.perf_counter()
+    proc = subprocess.Popen(["./vexal"], cwd=game, stdin=screen.slave, stdout=screen.slave,
+                            stderr=subprocess.DEVNULL, env=env, start_new_session=True)
+    try:
+        shown = screen.wait_for(b"Quit back to")
+        figures.setdefault(("screen", "local start"), []).append((shown - t0) * 1000)
+    finally:
+        proc.kill()
+        proc.wait()
+        screen.close()
+
+
+FIGURES = [
+    # key, what, unit, goal
+    ("idle", "processor time idle in the menu's key wait", "% of a core", "at most 0.05"),
+    ("wakeups", "wake-ups per second idle in the menu", "/s", "at most 1"),
+    ("echo", "caller's key to the first byte of its echo, median", "ms", "at most 0.17"),
+    ("in", "processor time per byte of a 256 KB paste", "us", "at most 0.5"),
+    ("out", "processor time per byte sent (about screen and menu)", "us", "at most 0.5"),
+    ("about", "key to the whole about screen, median", "ms", "at most 0.5"),
+    ("menu writes", "write calls on the caller's line for the menu", "", "1"),
+    ("board writes", "write calls on the caller's line for the board", "", "1"),
+    ("local writes", "write calls to the sysop's terminal for menu and board", "", ""),
+    ("local start", "local logon to the menu's key wait", "ms", "at most 10"),
+    ("typed ahead", "menu drawn to exit, quit key typed ahead", "ms", "at most 50"),
+    ("start answered", "remote start to the whole menu, a terminal that answers the queries", "ms", "at most 50"),
+    ("start silent", "remote start to the whole menu, a terminal that answers nothing", "ms", ""),
+    ("quit", "quit key to exit", "ms", ""),
+    ("rss", "memory when idle (VmRSS)", "kB", "at most 2560 (stdio node)"),
+]
+
+
+def report(figures, runs):
+    print(f"door benchmark: {runs} runs per set-up; min / median / max")
+    for key, what, unit, goal in FIGURES:
+        for setup, label in (("stdio", "stdio node"), ("screen", "sysop's screen"), ("com1", "caller on COM1")):
+            values = figures.get((setup, key))
+            if not values:
+                continue
+            fmt = "{:.0f}" if key in ("rss",) or "writes" in key else "{:.3f}"
+            spread = " / ".join(fmt.format(v) for v in (min(values), statistics.median(values), max(values)))
+            print(f"  {what} [{label}]: {spread} {unit} ({len(values)} runs; goal: {goal or '-'})")
+    mappings = figures.get("mappings")
+    if mappings:
+        top = sorted(mappings.items(), key=lambda kv: -kv[1])[:8]
+        print("  memory of a stdio node by mapping (kB): " + ", ".join(f"{n} {kb}" for n, kb in top))
 
 
 def start_to_menu_ms(game, workdir, answers):
@@ -154,7 +397,7 @@ def start_to_menu_ms(game, workdir, answers):
     shutil.copy(os.path.join(SOURCE, "tests", "fixtures", "dropfiles", "doorsys", "DOOR.SYS"), target)
     with open(os.path.join(target, "Vexal.ctl"), "wb") as f:
         f.write(f"BBSTYPE DOORSYS\r\nCOM1 {caller.device}\r\n".encode())
-    menu = MENU_END + b"The Lantern Gates BBS"
+    menu = MENU_END
     try:
         t0 = time.perf_counter()
         door = subprocess.Popen(["./vexal"], cwd=target, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -178,63 +421,38 @@ def start_to_menu_ms(game, workdir, answers):
             os.close(fd)
 
 
-def start_figures(game):
-    workdir = tempfile.mkdtemp(prefix="vexal-bench-start-")
-    try:
-        for answers, label in ((True, "a terminal that answers its queries"), (False, "a terminal that answers nothing")):
-            runs = sorted(start_to_menu_ms(game, workdir, answers) for _ in range(5))
-            goal = " (goal: within 50 ms)" if answers else ""
-            print(f"remote start to the whole menu, {label}, 5 runs: median {statistics.median(runs):.1f} ms, "
-                  f"worst {runs[-1]:.1f} ms{goal}")
-    finally:
-        shutil.rmtree(workdir, ignore_errors=True)
+def run_remote_starts(game, workdir, figures):
+    for answers, key in ((True, "start answered"), (False, "start silent")):
+        figures.setdefault(("com1", key), []).append(start_to_menu_ms(game, workdir, answers))
 
 
 def main():
     game = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(SOURCE, "build", "game"))
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     if not os.path.exists(os.path.join(game, "vexal")):
         raise SystemExit(f"no game directory at {game}; build first")
     for tool in ("tmux", "strace"):
         if shutil.which(tool) is None:
             raise SystemExit(f"{tool} is missing; run scripts/install-deps")
     workdir = tempfile.mkdtemp(prefix="vexal-bench-")
-    session = "vexal-bench-" + uuid.uuid4().hex[:8]
-    caller = Caller()
+    figures = {}
     try:
         target = os.path.join(workdir, "game")
         shutil.copytree(game, target)
-        shutil.copy(os.path.join(SOURCE, "tests", "fixtures", "dropfiles", "doorsys", "DOOR.SYS"), target)
-        with open(os.path.join(target, "Vexal.ctl"), "wb") as f:
-            f.write(f"BBSTYPE DOORSYS\r\nCOM1 {caller.device}\r\n".encode())
-        subprocess.run(["tmux", "-f", "/dev/null", "new-session", "-d", "-s", session, "-x", "80", "-y", "25",
-                        "env", "TERM=xterm-256color", "LANG=C.UTF-8", "sh", "-c", f"cd '{target}' && exec ./vexal"],
-                       check=True)
-        pid = int(subprocess.run(["tmux", "display-message", "-p", "-t", session, "#{pane_pid}"],
-                                 check=True, capture_output=True, text=True).stdout)
-        caller.wait_for(MENU_END)
-
-        idle = idle_cpu_percent(pid, caller)
-        delays = sorted(key_delays(caller))
-        median = statistics.median(delays) * 1000
-        p90 = delays[int(len(delays) * 0.9) - 1] * 1000
-        writes, line_bytes, received, other = menu_writes(pid, caller, workdir)
-        caller.send(b"5")
-        caller.wait_for(b"Thank-you for playing Vexal!")
-
-        print(f"door idle in the menu's key wait for {IDLE_SECONDS:.0f} s: {idle:.2f} % of one core (goal: under 1 %)")
-        print(f"caller's key to the first byte of its echo, {len(delays)} keys: median {median:.3f} ms, "
-              f"90th percentile {p90:.3f} ms, worst {delays[-1] * 1000:.3f} ms (goal: median under 1 ms)")
-        print(f"menu screen drawn again: {writes} write calls on the caller's line for {line_bytes} bytes "
-              f"({received} bytes received; {other} writes to the sysop's terminal) (goal: a handful)")
+        for _ in range(runs):
+            for setup in ("stdio", "screen"):
+                shutil.copy(DOOR_SYS, target)
+                run_once(setup, target, workdir, figures)
+                run_typed_ahead(setup, target, workdir, figures)
+            with open(DOOR_SYS, "rb") as f:
+                local = b"COM0:" + f.read().split(b"\r\n", 1)[1]
+            with open(os.path.join(target, "DOOR.SYS"), "wb") as f:
+                f.write(local)
+            run_local_start(target, figures)
+            run_remote_starts(game, workdir, figures)
     finally:
-        subprocess.run(["tmux", "kill-session", "-t", session], capture_output=True)
-        for fd in (caller.master, caller.slave):
-            try:
-                os.close(fd)
-            except OSError:
-                pass
         shutil.rmtree(workdir, ignore_errors=True)
-    start_figures(game)
+    report(figures, runs)
 
 
 if __name__ == "__main__":

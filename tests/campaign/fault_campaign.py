@@ -643,10 +643,6 @@ def main():
     ap.add_argument("--game", required=True, help="the built game directory (build/game)")
     ap.add_argument("--long", action="store_true", help="the long form")
     ap.add_argument("--seed", type=int, default=None)
-    # Scenarios that meet faults still being mended elsewhere; each is part of the campaign once
-    # its fault is gone.
-    ap.add_argument("--stalled-caller", action="store_true",
-                    help="also the caller who stops reading (SIGTERM must still end the node)")
     args = ap.parse_args()
     seed = args.seed if args.seed is not None else random.randrange(1 << 30)
     rng = random.Random(seed)
@@ -667,8 +663,7 @@ def main():
             step("kill -9 in a save", lambda: scenario_kill_in_save(game, 8, 60 if args.long else 2, rng))
             step("SIGTERM, ERROR.LOG there", lambda: scenario_sigterm(game, 32, rng, True))
             step("SIGTERM, no ERROR.LOG", lambda: scenario_sigterm(game, 32, rng, False))
-            if args.stalled_caller:
-                step("stalled callers", lambda: scenario_stalled(game, 4 if args.long else 1, rng))
+            step("stalled callers", lambda: scenario_stalled(game, 4 if args.long else 1, rng))
             step("floods (runs, bytes taken)",
                  lambda: scenario_flood(game, 4 if args.long else 1, 1 << 20, 60 if args.long else 15, rng))
             step("saves of 32 nodes at once", lambda: scenario_saves(game, 32, 1000 if args.long else 20, rng))

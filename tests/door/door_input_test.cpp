@@ -1,6 +1,8 @@
 #include "door/door_input.h"
 
 #include "door/door_state.h"
+#include "door/door_time.h"
+#include "platform/clock/event_wait.h"
 #include "support/door_test_bed.h"
 
 namespace {
@@ -133,6 +135,44 @@ TEST_F(DoorInput, ArrowKeysOfTheLocalKeyboardAreIgnored) {
     EXPECT_EQ(key, 'k');
 }
 
+TEST_F(DoorInput, KeysSentJustBeforeAHangUpAreReadBeforeTheCarrierCounts) {
+    CallerTypes("35");
+    HangUp();
+    char key = 0;
+    WaitForKey(key);
+    EXPECT_EQ(key, '3');
+    WaitForKey(key);
+    EXPECT_EQ(key, '5');
+    EXPECT_EQ(EndStatus([&] { WaitForKey(key); }), 0);
+    EXPECT_TRUE(ScreenShows("Carrier Dropped, returning to BBS."));
+}
+
+// Another part asks the key wait to wake at a time (a key held back, a limit running out).
+std::uint64_t wakeTime = 0;
+bool woken = false;
+std::uint64_t WakeTime(void*) { return woken ? events::NoWake : wakeTime; }
+void AtWakeTime(void*, short) {
+    if (!woken && systime::Milliseconds() >= wakeTime) {
+        keyboard::Push("k");
+        woken = true;
+    }
+}
+
+TEST_F(DoorInput, TheKeyWaitSleepsUntilTheEarliestTimeAPartAskedFor) {
+    CallerInfo.StatusLine = true;
+    StartDoorClock();
+    const std::uint64_t start = systime::Milliseconds();
+    wakeTime = start + 2250;
+    woken = false;
+    events::Add(events::Source{nullptr, nullptr, &AtWakeTime, &WakeTime});
+    char key = 0;
+    WaitForKey(key);
+    EXPECT_EQ(key, 'k');
+    EXPECT_EQ(systime::Milliseconds() - start, 2250u);
+    // Meanwhile the countdown turned with every second: 29:60, 29:59, 29:58.
+    EXPECT_EQ(RowFrom(25, 74), "29:58");
+}
+
 TEST_F(DoorInput, DelIsBackspaceAndCursorKeysAreNotTyped) {
     CallerTypes("ab\x7f" "c\x1b[A\x1bOP\r");
     Text line;
@@ -151,8 +191,8 @@ TEST_F(DoorInput, ALoneEscFromTheCallerIsAKeyAfterAMoment) {
     DoorReadKey(key);
     EXPECT_EQ(key, 27);
     EXPECT_TRUE(DoorState.LastKeyRemote);
-    EXPECT_GE(systime::Milliseconds() - start, SequenceWaitMs);
-    EXPECT_LE(systime::Milliseconds() - start, SequenceWaitMs + events::IdleWaitMs);
+    // The key wait sleeps until the ESC's moment is over, and not a millisecond longer.
+    EXPECT_EQ(systime::Milliseconds() - start, SequenceWaitMs);
 }
 
 // The rest of an Up key arrives 30 ms after its ESC, then the caller types 1.

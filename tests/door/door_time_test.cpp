@@ -73,11 +73,9 @@ TEST_F(DoorTime, AOneMinuteCallerEndsAtTheFirstRefreshAfterAMinute) {
     RemoteCaller();
     CallerInfo.TimeLeft = 1;
     EXPECT_EQ(WaitEnd(), 0);
-    // The clock moves 10 ms per hundred idle passes and the status line is refreshed every 1001
-    // passes, so the end comes at the first refresh at or after 60 s.
-    const std::uint64_t ms = MsSinceStart();
-    EXPECT_GE(ms, 60'000u);
-    EXPECT_LE(ms, 60'100u);
+    // The key wait sleeps from one second of the countdown to the next: the end comes at the
+    // refresh of the minute's end.
+    EXPECT_EQ(MsSinceStart(), 60'000u);
     EXPECT_EQ(Sent(), "\r\n");  // a line end, no message
     EXPECT_TRUE(crt::CursorVisible());
 }
@@ -124,9 +122,8 @@ TEST_F(DoorTime, TakingAwayTheLastMinutesEndsTheRunAtTheNextRefresh) {
     keyboard::PushExtended(ScanF8);
     EXPECT_EQ(WaitEnd(), 0);
     EXPECT_EQ(DoorState.TimeAdjust, -10);
-    // Pass 1 refreshed with ten minutes left; the next refresh is pass 1002, after the ten time
-    // slices of passes 100, 200, ... 1000.
-    EXPECT_EQ(MsSinceStart(), 10u * events::IdleWaitMs);
+    // The first pass refreshed with ten minutes left; the next refresh comes with the next second.
+    EXPECT_EQ(MsSinceStart(), 1000u);
     EXPECT_EQ(Sent(), "\r\n");
 }
 
@@ -149,6 +146,9 @@ TEST_F(DoorTime, CarrierLostDuringAWaitEndsWithTheLocalMessageOnly) {
     RemoteCaller();
     CallerTypes("x");
     HangUp();
+    char key = 0;
+    WaitForKey(key);
+    EXPECT_EQ(key, 'x');  // what came before the hang-up is still read
     EXPECT_EQ(WaitEnd(), 0);
     EXPECT_EQ(Sent(), "");
     EXPECT_EQ(CountOnScreen("Carrier Dropped, returning to BBS."), 1);

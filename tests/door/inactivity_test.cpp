@@ -2,9 +2,12 @@
 // that starts the count again.
 #include "door/inactivity.h"
 
+#include <vector>
+
 #include "door/door_input.h"
 #include "door/door_output.h"
 #include "door/door_time.h"
+#include "platform/clock/event_wait.h"
 #include "support/door_test_bed.h"
 
 namespace {
@@ -39,11 +42,26 @@ TEST_F(Inactivity, ACallerWhoTypesNothingIsWarnedThenEndedAsAtTheTimeLimit) {
     DoorGotoXY(30, 22);  // somewhere in a screen, say an answer field
     Sent();
     EXPECT_EQ(WaitEnd(), 0);
-    EXPECT_GE(Since(), 120'000u);
-    EXPECT_LE(Since(), 120'100u);
+    EXPECT_EQ(Since(), 120'000u);
     // The warning on the bottom row with the cursor put back, then only the line end of the
     // time limit.
     EXPECT_EQ(Sent(), "\x1b[24;1f\x1b[K" + Warning + "\x1b[22;30f\r\n");
+    EXPECT_EQ(RowFrom(24, 1), Warning.substr(1));
+}
+
+// When the idle wait serviced its sources: each time the key wait woke.
+std::vector<std::uint64_t> wakes;
+void NoteWake(void*, short) { wakes.push_back(systime::Milliseconds()); }
+
+TEST_F(Inactivity, WithoutTheStatusLineTheKeyWaitSleepsUntilTheWarningAndThenUntilTheEnd) {
+    CallerInfo.StatusLine = false;
+    wakes.clear();
+    events::Add(events::Source{nullptr, nullptr, &NoteWake});
+    EXPECT_EQ(WaitEnd(), 0);
+    ASSERT_FALSE(wakes.empty());
+    EXPECT_EQ(wakes.front(), start + 60'000);
+    EXPECT_EQ(wakes.back(), start + 120'000);
+    EXPECT_LE(wakes.size(), 3u);  // the warning, the end, and at most the output of the end
     EXPECT_EQ(RowFrom(24, 1), Warning.substr(1));
 }
 

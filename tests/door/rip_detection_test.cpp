@@ -79,7 +79,7 @@ TEST_F(RipDetection, SilenceIsNotRipAfterTheWholeWait) {
     EXPECT_FALSE(DetectRip());
     // 667 passes of 2 ms, and a time slice on passes 50, 100, ... 650.
     EXPECT_EQ(Releases(), 13);
-    EXPECT_EQ(Took(), 222u + 667 * 2 + 13 * events::IdleWaitMs);
+    EXPECT_EQ(Took(), 222u + 667 * 2);
     EXPECT_EQ(Sent(), Query + "\r\n");
     EXPECT_FALSE(DoorState.LastKeyRemote);
 }
@@ -87,7 +87,7 @@ TEST_F(RipDetection, SilenceIsNotRipAfterTheWholeWait) {
 TEST_F(RipDetection, AShortAnswerBeginningWithRipCountsAndWaitsInFull) {
     CallerTypes("RIP\x1b[?6c\x1b[1;1R");  // the other answers do not cut a RIP answer short
     EXPECT_TRUE(DetectRip());
-    EXPECT_EQ(Took(), 222u + 667 * 2 + 13 * events::IdleWaitMs);
+    EXPECT_EQ(Took(), 222u + 667 * 2);
 }
 
 // A terminal that answers the cursor position query, answered last, ends the wait at once.
@@ -122,7 +122,7 @@ void HangUpAt400(line::Line& l) {
 TEST_F(RipDetection, CarrierLostWhileWaitingEndsTheRun) {
     caller->onService = HangUpAt400;
     EXPECT_EQ(EndStatus([] { DetectRip(); }), 0);
-    EXPECT_LE(Took(), 400u + 2 + events::IdleWaitMs);
+    EXPECT_LE(Took(), 400u + 2);
     EXPECT_TRUE(ScreenShows("Carrier Dropped, returning to BBS."));
     EXPECT_EQ(Sent(), Query);
 }

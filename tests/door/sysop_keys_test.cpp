@@ -50,7 +50,7 @@ TEST_F(SysopKeys, EjectSaysGoodbyeInBrightWhiteAndGivesTheTimeBack) {
     int releases = 0;
     for (const pc::InterruptCall& call : pc::InterruptLog()) releases += call.number == 0x28;
     EXPECT_EQ(releases, 2);
-    EXPECT_EQ(systime::Milliseconds() - start, 500u + 2 * events::IdleWaitMs);
+    EXPECT_EQ(systime::Milliseconds() - start, 500u);
     EXPECT_EQ(crt::CellAt(1, 3).attr, 0x0F);
     EXPECT_EQ(RowFrom(3, 1), Goodbye);
 }

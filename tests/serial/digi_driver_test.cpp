@@ -189,7 +189,7 @@ void MakeRoomLater(line::Line& l) {
 TEST_F(DigiTest, SendWaitsOnTransmitterReadyAndGivesUpWithoutCarrier) {
     UseAndOpen();
     line::LoopbackStall(*com1, true);
-    servicesUntilRoom = 30;
+    servicesUntilRoom = 2;
     com1->onService = &MakeRoomLater;
     std::string screen(line::OutputCapacity + 100, 'z');
     for (char c : screen) PortSend(static_cast<std::uint8_t>(c));

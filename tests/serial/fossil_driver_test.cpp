@@ -286,7 +286,28 @@ TEST_F(FossilTest, CallerBytesInAndOutAndCarrier) {
     EXPECT_FALSE(PortCarrier());
 }
 
-// Once the line is full, the caller's side takes bytes again after some services of the line.
+TEST_F(FossilTest, ANearlyFullReceiveBufferHoldsTheCallerBackWithRts) {
+    UseAndOpen();
+    const std::string typed(line::InputCapacity, 'k');
+    line::LoopbackInject(*com1, typed);
+    EXPECT_TRUE(PortCharWaiting());
+    EXPECT_FALSE(com1->rts) << "a full buffer holds the caller back: the host is not read";
+    std::string got;
+    std::uint8_t ch = 0;
+    while (got.size() < line::InputCapacity / 2) {
+        PortReceive(ch);
+        got += static_cast<char>(ch);
+    }
+    EXPECT_FALSE(com1->rts) << "still held while more than a quarter is left";
+    while (PortCharWaiting()) {
+        PortReceive(ch);
+        got += static_cast<char>(ch);
+    }
+    EXPECT_TRUE(com1->rts);
+    EXPECT_EQ(got, typed);
+}
+
+// Once the line is full, the caller's side takes bytes again at the second service of the line.
 int servicesUntilRoom = 0;
 void MakeRoomLater(line::Line& l) {
     if (line::HasRoom(l) || servicesUntilRoom == 0) return;
@@ -296,7 +317,7 @@ void MakeRoomLater(line::Line& l) {
 TEST_F(FossilTest, TransmitWaitsForRoomWhileTheLineIsServiced) {
     UseAndOpen();
     line::LoopbackStall(*com1, true);
-    servicesUntilRoom = 50;
+    servicesUntilRoom = 2;
     com1->onService = &MakeRoomLater;
     std::string screen;
     for (std::size_t i = 0; i < line::OutputCapacity + 500; ++i) screen.push_back(static_cast<char>('a' + i % 26));

@@ -61,11 +61,36 @@ TEST_F(UartDriverTest, OpenProgramsChipControllerAndVector) {
     EXPECT_EQ(UartDriver.Ports[1].Status, RxEmpty | TxEmpty);
 }
 
+TEST_F(UartDriverTest, ANearlyFullReceiveBufferHoldsTheCallerBackWithRts) {
+    constexpr std::uint16_t S = 64;
+    ASSERT_TRUE(UartOpen(1, S, 16));
+    UartSetLine(1, 9600, 8, 'N', 1);
+    std::string typed;
+    for (int i = 0; i < 1000; ++i) typed += static_cast<char>('a' + i % 26);
+    line::LoopbackInject(*com1, typed);
+    Settle();
+    EXPECT_GT(UartCount(1, 'I'), 0) << "RTS dropped before the buffer was full";
+    EXPECT_LE(UartCount(1, 'I'), S / 4);
+    EXPECT_EQ(pc::ComUart(1).mcr, 0x09) << "DTR and OUT2 stay on";
+    EXPECT_FALSE(com1->rts);
+    std::string got;
+    for (int i = 0; i < S / 4; ++i) got += static_cast<char>(UartRead(1));
+    EXPECT_FALSE(com1->rts) << "still held until the buffer is half empty";
+    // The rest arrives as the program reads: at each access with interrupts enabled.
+    for (int round = 0; round < 100 && got.size() < typed.size(); ++round) {
+        got += ReadAll(1);
+        Settle();
+    }
+    EXPECT_EQ(got, typed) << "nothing is lost";
+    EXPECT_EQ(pc::ComUart(1).mcr, 0x0B);
+}
+
 TEST_F(UartDriverTest, ReceiveBufferAtCapacityDropsTheNextByte) {
     constexpr std::uint16_t S = 8;
     ASSERT_TRUE(UartOpen(1, S, 16));
     UartSetLine(1, 9600, 8, 'N', 1);
     EXPECT_EQ(UartCount(1, 'I'), S);
+    com1->ignoresRts = true;  // a caller's side without flow control
     line::LoopbackInject(*com1, "ABCDEFGHX");
     Settle();
     EXPECT_EQ(UartCount(1, 'i'), 0);
@@ -112,7 +137,7 @@ TEST_F(UartDriverTest, StalledLineFillsTheRingAndWritesWaitUntilItMoves) {
     EXPECT_EQ(UartCount(1, 'O'), Out);
     EXPECT_TRUE(UartTxBusy(1));
 
-    servicesLeft = 500;
+    servicesLeft = 1;  // the caller reads again once the wait services the line
     com1->onService = &UnstallLater;
     UartWrite(1, '!');  // waits for room
     EXPECT_EQ(servicesLeft, 0);

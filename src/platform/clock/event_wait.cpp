@@ -2,24 +2,43 @@
 
 #include <poll.h>
 
+#include <climits>
 #include <map>
 #include <vector>
 
 #include "platform/clock/systime.h"
+#include "platform/dos/signals.h"
 
 namespace events {
 namespace {
 
-std::map<int, Source> sources;
-int nextId = 1;
+struct Entry {
+    Source source;
+    int pollIndex;
+};
 
-void RunWait(int timeoutMs, bool advanceFake) {
-    struct Entry {
-        Source source;
-        int pollIndex;
-    };
+std::map<int, Source> sources;  // in the order they are prepared
+int nextId = 1;
+int nextFirstId = INT_MIN / 2;  // below every id of Add, never 0 or -1
+int depth = 0;  // a service that waits again gets lists of its own
+
+struct Lists {
     std::vector<Entry> entries;
     std::vector<pollfd> fds;
+};
+Lists kept;  // kept between waits, so that a wait allocates nothing
+
+void RunWait(std::uint64_t until, bool sleep) {
+    Lists own;
+    Lists& lists = depth == 0 ? kept : own;
+    struct Depth {
+        Depth() { ++depth; }
+        ~Depth() { --depth; }  // also when a service ends the program (a test's end throws)
+    } inside;
+    std::vector<Entry>& entries = lists.entries;
+    std::vector<pollfd>& fds = lists.fds;
+    entries.clear();
+    fds.clear();
     // Copy first: a service may add or remove sources.
     for (auto& [id, s] : sources) {
         short wanted = 0;
@@ -29,12 +48,30 @@ void RunWait(int timeoutMs, bool advanceFake) {
             index = static_cast<int>(fds.size());
             fds.push_back(pollfd{fd, wanted, 0});
         }
+        if (s.wakeAt != nullptr) {
+            std::uint64_t at = s.wakeAt(s.context);
+            if (at < until) until = at;
+        }
         entries.push_back(Entry{s, index});
     }
-    bool fake = systime::FakeClock();
-    int pollTimeout = fake ? 0 : (timeoutMs < 0 ? 0 : timeoutMs);
-    if (!fds.empty() || pollTimeout > 0) poll(fds.data(), fds.size(), pollTimeout);
-    if (fake && advanceFake && timeoutMs > 0) systime::AdvanceFake(static_cast<std::uint32_t>(timeoutMs));
+    const int wakeFd = signals::WakeDescriptor();
+    if (wakeFd >= 0) fds.push_back(pollfd{wakeFd, POLLIN, 0});
+
+    const std::uint64_t now = systime::Milliseconds();
+    if (signals::BreakPending()) sleep = false;
+    if (systime::FakeClock()) {
+        if (!fds.empty()) poll(fds.data(), fds.size(), 0);
+        if (sleep) systime::AdvanceFake(until == NoWake ? FakeIdleMs : until > now ? static_cast<std::uint32_t>(until - now) : 0);
+    } else {
+        int timeout = 0;
+        if (sleep && until == NoWake)
+            timeout = -1;
+        else if (sleep && until > now)
+            timeout = until - now > 3'600'000 ? 3'600'000 : static_cast<int>(until - now);
+        if (!fds.empty() || timeout != 0) poll(fds.data(), fds.size(), timeout);
+    }
+    if (wakeFd >= 0 && fds.back().revents != 0) signals::DrainWake();
+
     for (auto& e : entries) {
         short ready = e.pollIndex >= 0 ? fds[static_cast<std::size_t>(e.pollIndex)].revents : 0;
         if (e.source.service != nullptr) e.source.service(e.source.context, ready);
@@ -49,10 +86,30 @@ int Add(const Source& source) {
     return id;
 }
 
+int AddFirst(const Source& source) {
+    int id = nextFirstId++;
+    sources[id] = source;
+    return id;
+}
+
 void Remove(int id) { sources.erase(id); }
 
-void Wait(int maxMs) { RunWait(maxMs, true); }
+void WaitUntil(std::uint64_t until) { RunWait(until, true); }
+
+void Wait(int maxMs) { RunWait(systime::Milliseconds() + static_cast<std::uint64_t>(maxMs > 0 ? maxMs : 0), true); }
+
 void Poll() { RunWait(0, false); }
+
+void Flush() {
+    // Copy first: a prepare may add or remove sources.
+    std::vector<Source> all;
+    all.reserve(sources.size());
+    for (auto& [id, s] : sources) all.push_back(s);
+    for (const Source& s : all) {
+        short wanted = 0;
+        if (s.prepare != nullptr) s.prepare(s.context, &wanted);
+    }
+}
 
 void Reset() { sources.clear(); }
 

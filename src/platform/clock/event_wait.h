@@ -1,36 +1,51 @@
 // The idle wait: one poll() over everything the program talks to (the caller's line, the sysop's
-// terminal), with a bounded timeout, so a waiting door uses almost no processor time and wakes
-// at once when a byte or a key arrives.
+// terminal, the signals), so a waiting door sleeps until a byte, a key or a signal arrives, or
+// until the earliest time some part must act.
 //
 // Each party registers a source. Before the poll, prepare() flushes what it has collected (line
-// output, the screen) and says which descriptor and events to watch (-1: none); after the poll,
+// output, the screen) and says which descriptor and events to watch (-1: none); wakeAt() (may be
+// left out) names the time, on systime::Milliseconds, by which it must be serviced although
+// nothing arrived (NoWake: no such time; a time already passed: do not sleep). After the poll,
 // service() takes what has arrived. With the fake clock nothing sleeps: the wait moves the clock
-// by the time asked for.
+// to the time it would have woken.
+//
+// A part that needs the program to wake at a time (a countdown, a limit, a key held back for a
+// moment) adds a source with only wakeAt and service.
 #pragma once
 
+#include <cstdint>
+
 namespace events {
+
+inline constexpr std::uint64_t NoWake = UINT64_MAX;
 
 struct Source {
     void* context = nullptr;
     int (*prepare)(void* context, short* wantedEvents) = nullptr;  // returns a descriptor or -1
     void (*service)(void* context, short readyEvents) = nullptr;
+    std::uint64_t (*wakeAt)(void* context) = nullptr;
 };
 
 int Add(const Source& source);  // returns an id for Remove
+// As Add, but prepared before every source added with Add: output that someone waits for (the
+// caller's line) goes out before slower work (redrawing the sysop's screen).
+int AddFirst(const Source& source);
 void Remove(int id);
 
-// Waits up to maxMs (returning early when a watched descriptor is ready or a signal arrives),
-// then services every source.
+// Sleeps until a watched descriptor is ready, a signal arrives, the earliest wakeAt of the
+// sources or until (NoWake: no limit of its own) comes, then services every source.
+void WaitUntil(std::uint64_t until);
+// The same for at most maxMs.
 void Wait(int maxMs);
 // Services every source without waiting and without moving the fake clock.
 void Poll();
+// Only what a wait does before it sleeps: every source's prepare (the lines write what they
+// collected, the sysop's screen is drawn); nothing is taken in.
+void Flush();
 
-// How long one release of the processor waits at most. A key or a byte from the caller ends the
-// wait at once, so this only sets how often an idle door wakes: each wake-up costs the door
-// tens of microseconds (the screen check, a read of the keyboard and the line), and 50 a second
-// keep an idle door well under one per cent of a core while the key wait still refreshes the
-// status line five times a second.
-inline constexpr int IdleWaitMs = 20;
+// The longest the fake clock moves in one wait that has no time to wake at: a test that waits
+// for something that never comes still sees time pass.
+inline constexpr int FakeIdleMs = 1000;
 
 void Reset();  // no sources
 

@@ -55,17 +55,23 @@ std::uint64_t Milliseconds() {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
+std::uint64_t NextSecondAt() {
+    if (fake) {
+        std::uint64_t now = fakeDays * DayMs + fakeMs;
+        return now + (1000 - now % 1000);
+    }
+    auto wall = std::chrono::system_clock::now().time_since_epoch();
+    auto intoSecond = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(wall).count() % 1000);
+    // A millisecond late rather than early: the two clocks are read one after the other.
+    return Milliseconds() + (1000 - intoSecond) + 1;
+}
+
 void Delay(std::uint32_t ms) {
     signals::CheckBreak();
-    if (fake) {
-        events::Wait(static_cast<int>(ms));
-        return;
-    }
-    std::uint64_t deadline = Milliseconds() + ms;
-    for (;;) {
-        std::uint64_t now = Milliseconds();
-        if (now >= deadline) break;
-        events::Wait(static_cast<int>(deadline - now));
+    // A wait may end early (a byte came, a part asked to be serviced): sleep again until the end.
+    const std::uint64_t deadline = Milliseconds() + ms;
+    while (Milliseconds() < deadline) {
+        events::WaitUntil(deadline);
         signals::CheckBreak();
     }
     events::Poll();

@@ -28,6 +28,8 @@ void Delay(std::uint32_t ms);
 
 // Milliseconds on a clock that never goes back (fake: the fake time including passed days).
 std::uint64_t Milliseconds();
+// The time on that clock at which the time of day next turns to a new second.
+std::uint64_t NextSecondAt();
 
 void UseHostClock();
 void UseFakeClock(TimeOfDay start, Date date = {});

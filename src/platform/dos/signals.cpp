@@ -1,5 +1,9 @@
 #include "platform/dos/signals.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 
 #include "platform/dos/exit.h"
@@ -9,9 +13,24 @@ namespace {
 
 volatile std::sig_atomic_t breakFlag = 0;
 volatile std::sig_atomic_t hangupFlag = 0;
+int wakePipe[2] = {-1, -1};
 
-extern "C" void OnBreak(int) { breakFlag = 1; }
-extern "C" void OnHangup(int) { hangupFlag = 1; }
+void Wake() {
+    if (wakePipe[1] < 0) return;
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = write(wakePipe[1], &byte, 1);  // a full pipe already wakes
+    errno = saved;
+}
+
+extern "C" void OnBreak(int) {
+    breakFlag = 1;
+    Wake();
+}
+extern "C" void OnHangup(int) {
+    hangupFlag = 1;
+    Wake();
+}
 
 void Catch(int sig, void (*handler)(int)) {
     struct sigaction sa {};
@@ -24,6 +43,7 @@ void Catch(int sig, void (*handler)(int)) {
 }  // namespace
 
 void Install() {
+    if (wakePipe[0] < 0 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) wakePipe[0] = wakePipe[1] = -1;
     Catch(SIGINT, OnBreak);
     Catch(SIGTERM, OnBreak);
     Catch(SIGQUIT, OnBreak);
@@ -41,8 +61,23 @@ void CheckBreak() {
 bool BreakPending() { return breakFlag != 0; }
 bool HangupSeen() { return hangupFlag != 0; }
 
-void RaiseBreak() { breakFlag = 1; }
-void RaiseHangup() { hangupFlag = 1; }
+int WakeDescriptor() { return wakePipe[0]; }
+
+void DrainWake() {
+    if (wakePipe[0] < 0) return;
+    char buffer[64];
+    while (read(wakePipe[0], buffer, sizeof buffer) > 0) {
+    }
+}
+
+void RaiseBreak() {
+    breakFlag = 1;
+    Wake();
+}
+void RaiseHangup() {
+    hangupFlag = 1;
+    Wake();
+}
 
 void Reset() {
     breakFlag = 0;

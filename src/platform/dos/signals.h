@@ -14,6 +14,12 @@ void CheckBreak();
 bool BreakPending();
 bool HangupSeen();
 
+// A descriptor that becomes readable when a signal arrives (-1 before Install), so that a wait
+// that sleeps in poll() cannot miss a signal that came just before it went to sleep. Drain
+// empties it after the wait.
+int WakeDescriptor();
+void DrainWake();
+
 // Tests: raise the conditions without a signal, and clear them.
 void RaiseBreak();
 void RaiseHangup();

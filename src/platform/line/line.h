@@ -22,9 +22,19 @@
 // pictures below 32. The local screen is not affected.
 //
 // Hang-up: end of input, a hang-up seen by poll(), a broken pipe or reset connection on output,
-// and SIGHUP (platform/dos/signals.h) each turn the carrier off for good. Bytes the caller sent before
-// an end of input are still delivered first. Input and output are binary: no echo, no line-end
+// SIGHUP (platform/dos/signals.h) and a caller who takes no byte of pending output for too long
+// (StallLimitMs) each turn the carrier off for good. Bytes the caller sent before an end of
+// input are still delivered first. Input and output are binary: no echo, no line-end
 // translation; the host's settings are put back when the line closes.
+//
+// Flow control: while the far end's RTS (the UART's, or a resident driver's) is low the line
+// reads nothing from the host, so what the caller types ahead waits in the host (the pty, the
+// socket, the serial device's own buffer and, on a real port, the modem held back by RTS)
+// instead of being lost.
+//
+// Output is written to the host when the program waits and when the buffer fills, so a screen
+// goes out in one write; a full buffer is written up to the start of an unfinished escape
+// sequence, so the caller's terminal never waits in the middle of one.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +44,7 @@
 #include <string_view>
 
 #include "platform/dos/cp437.h"
+#include "platform/dos/signals.h"
 #include "platform/line/telnet.h"
 
 namespace line {
@@ -57,6 +68,10 @@ struct Line {
     std::size_t inPos = 0;
     std::string out;  // collected for the host
     bool outStalled = false;  // the host took no more at the last try
+    std::uint64_t outSince = 0;  // when pending output last moved (systime::Milliseconds)
+    std::uint64_t drainSince = 0;  // at the end: when output first waited (0: not yet)
+    std::size_t drainBytes = 0;    // what was left then, and all queued since
+    std::uint64_t modemReadAt = 0;  // when the modem lines were last read
     bool endOfInput = false;  // the far end closed; carrier goes once `in` is taken
     bool hungUp = false;      // carrier gone for good
     bool hasModemLines = false;
@@ -82,6 +97,8 @@ struct Line {
     // Loopback (tests): what the UART sent, and the test's controls.
     std::string sent;
     bool stallOutput = false;
+    std::size_t takesAtMost = 0;  // the most one write hands the test's caller (0: all of it)
+    bool ignoresRts = false;  // a far end without flow control: it sends whatever RTS says
     void (*onService)(Line& line) = nullptr;
 };
 
@@ -101,23 +118,46 @@ bool NamesStdio(std::string_view text);
 Kind KindNamed(std::string_view text);
 void OpenLoopback(Line& line);
 bool IsOpen(const Line& line);
-// Hands the remaining output to the host (waiting at most maxWaitMs for it to drain), puts the
-// host's settings back and closes. Standard input and output stay open.
-void Close(Line& line, int maxWaitMs = 1000);
+// Hands the remaining output to the host (for as long as the caller takes it, within the limits
+// of the end's drain below), puts the host's settings back and closes. Standard input and output
+// stay open.
+void Close(Line& line);
+
+// A caller who takes no byte of pending output for this long while the run goes on is treated
+// as gone.
+//
+// Once the program is ending (EndingRun), every byte still queued goes to a caller who reads,
+// however slowly, but within bounds that fit the line: the drain ends when the carrier drops,
+// when the caller has taken nothing for the time a kilobyte needs at the line's speed, twice,
+// and five seconds more, and at the latest when what was left, and what came after it, has had four
+// times its time at the line's speed and five seconds more.
+inline constexpr std::uint32_t StallLimitMs = 120'000;
+void EndingRun(bool ending = true);
+std::uint32_t StallLimit(const Line& line);
 
 // The UART side.
 int TakeByte(Line& line);  // the next received byte, or -1
+// Whether the far end holds its bytes back now: the UART's RTS is low.
+inline bool HoldsBack(const Line& line) { return !line.rts && !line.ignoresRts; }
 std::uint8_t TakeLineErrors(Line& line);
-bool HasRoom(const Line& line);
+inline bool HasRoom(const Line& line) { return line.hungUp || line.out.size() < OutputCapacity; }
 void PutByte(Line& line, std::uint8_t byte);
-ModemLines Modem(const Line& line);
+// The modem lines as the UART sees them: carrier goes with a hang-up, once what came before an
+// end of input is taken, and with SIGHUP.
+inline ModemLines Modem(const Line& line) {
+    if (line.kind == Kind::Closed) return ModemLines{};
+    // A line without modem lines has carrier while it is open.
+    ModemLines m = line.hasModemLines ? line.host : ModemLines{true, true, true, false};
+    if (line.hungUp || (line.endOfInput && line.inPos >= line.in.size()) || signals::HangupSeen()) m.dcd = false;
+    return m;
+}
 void SetFormat(Line& line, std::uint16_t divisor, std::uint8_t lcr);
 void SetControl(Line& line, bool dtr, bool rts);
 
 // What a resident driver that keeps its buffers in the line asks besides: the received bytes
 // not yet taken, the bytes not yet handed to the host, and throwing either away.
-std::size_t InputHeld(const Line& line);
-std::size_t OutputHeld(const Line& line);
+inline std::size_t InputHeld(const Line& line) { return line.in.size() - line.inPos; }
+inline std::size_t OutputHeld(const Line& line) { return line.out.size(); }
 void PurgeInput(Line& line);
 void PurgeOutput(Line& line);
 
@@ -132,8 +172,11 @@ void Service(Line& line, short inputReady, short outputReady);
 // Writes what is collected, without waiting.
 void Flush(Line& line);
 // For the idle wait: the descriptor to watch on the input side (input: true) or the output side,
-// and the events wanted; -1 when nothing is to be watched there.
+// and the events wanted; -1 when nothing is to be watched there. WakeAt: when the line must be
+// serviced although its descriptors stay quiet (the stall limit, the modem lines of a serial
+// port, which poll() does not watch); events::NoWake for never.
 int WaitDescriptor(const Line& line, bool input, short* events);
+std::uint64_t WakeAt(const Line& line);
 
 // Loopback controls for tests.
 void LoopbackInject(Line& line, std::string_view bytes);
@@ -142,6 +185,9 @@ void LoopbackSetCarrier(Line& line, bool on);
 void LoopbackSetCts(Line& line, bool on);
 void LoopbackSetModem(Line& line, ModemLines lines);
 void LoopbackStall(Line& line, bool stalled);
+// A caller who reads a little at a time: a write takes at most bytesPerWrite, and the line then
+// stalls until the test lets the caller read again (LoopbackStall(line, false)).
+void LoopbackTakeAtMost(Line& line, std::size_t bytesPerWrite);
 void LoopbackLineError(Line& line, std::uint8_t lsrBits);
 
 }  // namespace line

@@ -17,6 +17,11 @@ long Read(Line&, unsigned char*, std::size_t) { return IoWouldBlock; }  // bytes
 
 long Write(Line& l, const unsigned char* buffer, std::size_t size) {
     if (l.stallOutput) return IoWouldBlock;
+    if (l.takesAtMost != 0 && size > l.takesAtMost) {
+        l.sent.append(reinterpret_cast<const char*>(buffer), l.takesAtMost);
+        l.stallOutput = true;  // until the test lets the caller read again
+        return static_cast<long>(l.takesAtMost);
+    }
     l.sent.append(reinterpret_cast<const char*>(buffer), size);
     return static_cast<long>(size);
 }

@@ -34,10 +34,14 @@ void Video(Registers& r) {
 
 void Equipment(Registers& r) { r.AX = Answers.Equipment; }
 
-// A time-slice release lets interrupts in while it waits.
+// A time-slice release lets pending interrupts in and hands what the program wrote to the host
+// (the sysop sees the screen as it is now), but does not sleep: the host schedules the program
+// by itself, and every loop that waits sleeps in the idle wait until something arrives or its
+// time comes. Nor does it take anything in, so what a waiting loop tested just before stays true
+// until it sleeps.
 void IdleWait() {
     Sti();
-    events::Wait(events::IdleWaitMs);
+    events::Flush();
 }
 
 void System(Registers& r) {

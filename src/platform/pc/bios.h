@@ -6,8 +6,9 @@
 // ES:BX out); AX=3000h, 3306h and 2B01h, and INT 2Fh AX=1600h, answer so that no multitasker is
 // found (DOS 4, no DESQview, no Windows); INT 2Fh AX=1000h reports file sharing present, since
 // Linux lets several nodes open the same files. INT 28h, INT 2Fh AX=1680h and INT 15h AX=1000h
-// give up the time slice: they are the host's idle wait, which wakes at once on a byte from the
-// line or a key. Any other INT 15h call is accepted and does nothing.
+// give up the time slice: they let pending interrupts in and hand the output to the host (the
+// lines, the sysop's screen) without sleeping (the host schedules the program itself; a waiting
+// loop sleeps in the idle wait). Any other INT 15h call is accepted and does nothing.
 //
 // Tests replace the answers (to play OS/2, DESQview, Windows, Windows NT or DOS 5/6) and read
 // which calls were made through the interrupt log (platform/pc/interrupts.h).

@@ -22,6 +22,7 @@ struct WaitSide {
     Com* com = nullptr;
     bool input = true;
     int sourceId = -1;
+    bool moved = false;  // the wait's own flush made room: what a driver waits for may be there
 };
 
 struct Com {
@@ -50,7 +51,6 @@ std::array<Com, ComCount> PowerOnComs() {
 }
 
 std::array<Com, ComCount> coms = PowerOnComs();
-std::uint64_t lastHostService = 0;
 
 Com* ComAtPort(std::uint16_t port) {
     for (Com& c : coms)
@@ -68,7 +68,20 @@ void PlaceChip(Com& c, std::uint16_t base, std::uint8_t irq) {
 
 std::uint16_t drivenLines = 0;  // the IRQ lines the UARTs are wired to
 
-// A line shared by two UARTs is high while either asks.
+// The chips with a cable: the only ones a pump has anything to do for (a chip with no cable
+// sends its byte nowhere at the write itself).
+std::array<Com*, ComCount> cabled{};
+std::size_t cabledCount = 0;
+
+void CountCabled() {
+    cabledCount = 0;
+    for (Com& c : coms)
+        if (c.uart.line != nullptr) cabled[cabledCount++] = &c;
+}
+
+// A line shared by two UARTs is high while either asks. The controller hears of changes only.
+std::uint16_t lastLevels = 0;
+
 void UpdateInterruptLines() {
     std::uint16_t wired = 0, levels = 0;
     for (const Com& c : coms) {
@@ -76,18 +89,20 @@ void UpdateInterruptLines() {
         wired = static_cast<std::uint16_t>(wired | (1u << c.irq));
         if (UartChipInterrupt(c.uart)) levels = static_cast<std::uint16_t>(levels | (1u << c.irq));
     }
-    for (std::uint8_t irq = 0; irq < 16; ++irq) {
-        std::uint16_t bit = static_cast<std::uint16_t>(1u << irq);
-        if ((wired & bit) != 0 || (drivenLines & bit) != 0) PicSetLine(irq, (levels & bit) != 0);
+    const unsigned changed = (levels ^ lastLevels) | (wired ^ drivenLines);
+    for (unsigned touched = changed & (wired | drivenLines); touched != 0; touched &= touched - 1) {
+        const auto irq = static_cast<std::uint8_t>(__builtin_ctz(touched));
+        PicSetLine(irq, (levels & (1u << irq)) != 0);
     }
+    lastLevels = levels;
     drivenLines = wired;
 }
 
 // After anything moved: chips and lines exchange bytes, the interrupt lines follow, and a
 // pending interrupt is taken when the flag allows.
 void Pump() {
-    bool receive = InterruptsEnabled() || InHardwareInterrupt();
-    for (Com& c : coms) UartChipPump(c.uart, receive);
+    const bool receive = InterruptsEnabled() || InHardwareInterrupt();
+    for (std::size_t i = 0; i < cabledCount; ++i) UartChipPump(cabled[i]->uart, receive);
 }
 
 void Settle() {
@@ -97,27 +112,65 @@ void Settle() {
 }
 
 void ServiceHosts() {
-    lastHostService = systime::Milliseconds();
     for (Com& c : coms)
         if (c.connected) line::Service(c.line, 0, 0);
 }
 
 // Before an access the chips see what the lines hold; after it they pass on what it changed.
-// The host is not read inside an interrupt handler: a handler then works through what the line
-// already holds and ends, however fast the caller's side sends.
+// The host itself is read and written when the program waits (every wait of a driver or of the
+// door sleeps in the idle wait, which settles the chips after it serviced the lines), so an
+// access costs no system call and, on the host, nothing before it. With the fake clock, where
+// lines are test loopbacks that a test changes at any moment, every access services them first.
+// Not inside an interrupt handler: a handler works through what the line already holds and
+// ends, however fast the caller sends.
 void BeforeAccess() {
-    if (!InHardwareInterrupt() && (systime::FakeClock() || systime::Milliseconds() - lastHostService >= 1))
-        ServiceHosts();
+    if (!systime::FakeClock()) return;
+    if (!InHardwareInterrupt()) ServiceHosts();
     Pump();
 }
 
-void AfterAccess() { Settle(); }
+// The line of one IRQ, high while any chip wired to it asks.
+void SetIrqLine(std::uint8_t irq) {
+    bool high = false;
+    for (const Com& other : coms)
+        if (other.irq == irq && UartChipInterrupt(other.uart)) high = true;
+    PicSetLine(irq, high);
+    const auto bit = static_cast<std::uint16_t>(1u << irq);
+    lastLevels = static_cast<std::uint16_t>(high ? lastLevels | bit : lastLevels & ~bit);
+}
+
+// On the host an access changes only the chip it reaches (or the controllers): that chip is
+// pumped and its interrupt line brought up to date, and nothing else is looked at. The lines
+// change only when serviced, and a service settles every chip.
+void AfterAccess(Com* chip) {
+    if (systime::FakeClock()) {
+        Settle();
+        return;
+    }
+    if (chip != nullptr) {
+        if (chip->uart.line != nullptr) UartChipPump(chip->uart, InterruptsEnabled() || InHardwareInterrupt());
+        const bool asking = UartChipInterrupt(chip->uart);
+        if (chip->irq < 16 && asking != (((lastLevels >> chip->irq) & 1u) != 0)) SetIrqLine(chip->irq);
+    }
+    DeliverPending();
+}
 
 int PrepareWait(void* context, short* events) {
     auto* side = static_cast<WaitSide*>(context);
     line::Line& l = side->com->line;
-    if (side->input) line::Flush(l);
+    side->moved = false;
+    if (side->input) {
+        const bool full = !line::HasRoom(l);
+        line::Flush(l);
+        side->moved = full && line::HasRoom(l);
+    }
     return line::WaitDescriptor(l, side->input, events);
+}
+
+std::uint64_t WakeAt(void* context) {
+    auto* side = static_cast<WaitSide*>(context);
+    if (!side->input) return events::NoWake;
+    return side->moved ? 0 : line::WakeAt(side->com->line);
 }
 
 void ServiceWait(void* context, short ready) {
@@ -131,6 +184,7 @@ void ServiceWait(void* context, short ready) {
 
 void AttachChip(Com& c) {
     c.uart.line = &c.line;
+    CountCabled();
     UartChipApplyLine(c.uart);
 }
 
@@ -140,7 +194,7 @@ void Connect(Com& c, bool withChip) {
     for (std::size_t i = 0; i < c.sides.size(); ++i) {
         c.sides[i].com = &c;
         c.sides[i].input = i == 0;
-        c.sides[i].sourceId = events::Add(events::Source{&c.sides[i], &PrepareWait, &ServiceWait});
+        c.sides[i].sourceId = events::AddFirst(events::Source{&c.sides[i], &PrepareWait, &ServiceWait, &WakeAt});
     }
     dos::AddEndHook(&CloseLines);
     Settle();
@@ -149,10 +203,11 @@ void Connect(Com& c, bool withChip) {
 void Disconnect(Com& c) {
     if (!c.connected) return;
     for (WaitSide& side : c.sides) {
-        if (side.sourceId >= 0) events::Remove(side.sourceId);
+        if (side.sourceId != -1) events::Remove(side.sourceId);
         side.sourceId = -1;
     }
     c.uart.line = nullptr;
+    CountCabled();
     c.connected = false;
     line::Close(c.line);
 }
@@ -196,23 +251,25 @@ std::string_view Trimmed(std::string_view s) {
 std::uint8_t In(std::uint16_t port) {
     BeforeAccess();
     std::uint8_t value = 0xFF;
+    Com* chip = nullptr;
     if (IsPicPort(port)) {
         value = PicIn(port);
-    } else if (Com* c = ComAtPort(port)) {
-        value = UartChipIn(c->uart, static_cast<std::uint8_t>(port - c->base));
+    } else if ((chip = ComAtPort(port)) != nullptr) {
+        value = UartChipIn(chip->uart, static_cast<std::uint8_t>(port - chip->base));
     }
-    AfterAccess();
+    AfterAccess(chip);
     return value;
 }
 
 void Out(std::uint16_t port, std::uint8_t value) {
     BeforeAccess();
+    Com* chip = nullptr;
     if (IsPicPort(port)) {
         PicOut(port, value);
-    } else if (Com* c = ComAtPort(port)) {
-        UartChipOut(c->uart, static_cast<std::uint8_t>(port - c->base), value);
+    } else if ((chip = ComAtPort(port)) != nullptr) {
+        UartChipOut(chip->uart, static_cast<std::uint8_t>(port - chip->base), value);
     }
-    AfterAccess();
+    AfterAccess(chip);
 }
 
 void AssignLine(int com, std::uint16_t base, std::uint8_t irq, std::string_view text, bool utf8Caller) {
@@ -253,8 +310,12 @@ const std::string& LastLineFailure() { return lineFailure; }
 bool ConnectResidentLine(int com) {
     if (!ValidCom(com)) return false;
     Com& c = coms[static_cast<std::size_t>(com - 1)];
+    if (c.connected && c.uart.line == nullptr) return true;
     if (!OpenHostLine(c, false)) return false;
     c.uart.line = nullptr;  // connected earlier for the chip (a test's loopback): the driver has it now
+    CountCabled();
+    // A loaded driver keeps RTS up; it lowers it itself to hold the caller back.
+    c.line.rts = true;
     return true;
 }
 
@@ -284,6 +345,7 @@ void CloseLines() {
 }
 
 void ResetBus() {
+    line::EndingRun(false);
     lineFailure.clear();
     for (std::size_t i = 0; i < coms.size(); ++i) {
         Com& c = coms[i];
@@ -295,6 +357,9 @@ void ResetBus() {
         c.line = line::Line{};
         PlaceChip(c, DefaultBase[i], DefaultIrq[i]);
     }
+    CountCabled();
+    lastLevels = 0;
+    drivenLines = 0;
     UpdateInterruptLines();
 }
 

@@ -8,9 +8,9 @@
 // In and Out reach the 8259 pair (20h/21h, A0h/A1h) and an 8250 at the base address of each COM
 // port; every other port reads FFh and ignores writes. After each access the UARTs exchange bytes
 // with their host lines, the interrupt lines are brought up to date, and a pending interrupt is
-// taken when the interrupt flag is set. The host lines are serviced at most about once a
-// millisecond from the bus (every access with the fake clock, where lines are loopbacks), and at
-// once when the idle wait saw one of their descriptors ready.
+// taken when the interrupt flag is set. The host lines are serviced by the idle wait, in which
+// every waiting loop sleeps (and from every access with the fake clock, where lines are
+// loopbacks).
 //
 // Lines: COM1..COM4 each have a base address, an IRQ line and the text of their host line (a
 // device path, STDIO, HANDLE, SOCKET or TCP as line::Open reads it; empty: /dev/ttyS0..3). Door
@@ -54,9 +54,8 @@ const std::string& LastLineFailure();
 // the line its settings. Failure is reported as for ConnectLine.
 bool ConnectResidentLine(int com);
 
-// What every call into a resident driver does first, as an I/O access does: the host lines are
-// serviced (at most about once a millisecond) so that bytes arrive and leave while the program
-// polls the driver without touching a port.
+// What every call into a resident driver does first, as an I/O access does (with the fake
+// clock, the loopbacks are serviced).
 void KeepLinesServiced();
 
 // Whether COM com's line is the program's standard input and output (the door then keeps the

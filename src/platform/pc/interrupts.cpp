@@ -30,6 +30,8 @@ bool interruptFlag = true;
 int hardwareDepth = 0;
 bool logging = false;
 std::vector<InterruptCall> callLog;
+WaitHook waitHook = nullptr;
+bool inWaitHook = false;
 
 void Take(int vector) {
     Handler handler = HandlerAt(vectors[static_cast<std::size_t>(vector)]);
@@ -98,8 +100,18 @@ void WaitForInterrupt() {
         DeliverPending();
         return;
     }
-    events::Wait(1);
+    std::uint64_t until = events::NoWake;
+    if (waitHook != nullptr && !inWaitHook) {
+        inWaitHook = true;
+        struct Leave {
+            ~Leave() { inWaitHook = false; }  // also when the hook ends the program
+        } leave;
+        until = waitHook();
+    }
+    events::WaitUntil(until);
 }
+
+void SetWaitHook(WaitHook hook) { waitHook = hook; }
 
 void LogInterrupts(bool on) { logging = on; }
 const std::vector<InterruptCall>& InterruptLog() { return callLog; }
@@ -111,6 +123,8 @@ void ResetInterrupts() {
     hardwareDepth = 0;
     logging = false;
     callLog.clear();
+    waitHook = nullptr;
+    inWaitHook = false;
 }
 
 }  // namespace pc

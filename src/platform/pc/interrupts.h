@@ -43,9 +43,15 @@ bool InHardwareInterrupt();
 void DeliverPending();
 
 // What a waiting loop does instead of spinning: lets pending interrupts in and, when none was
-// taken, waits up to a millisecond for the lines (the idle wait), so the loop neither stops the
-// line nor burns the processor.
+// taken, sleeps in the idle wait until a line can move bytes, a key or a signal arrives, or the
+// time the wait hook names, so the loop neither stops the line nor burns the processor.
 void WaitForInterrupt();
+
+// Runs before each sleep of WaitForInterrupt and returns the time (systime::Milliseconds) by
+// which that sleep must end, events::NoWake for none. The door supervises its run from here
+// while output waits on a caller who does not read. Not run again while it runs.
+using WaitHook = std::uint64_t (*)();
+void SetWaitHook(WaitHook hook);
 
 // Tests: a log of the software interrupts made (number and registers on entry).
 struct InterruptCall {

@@ -23,6 +23,7 @@ Pic& ChipOf(std::uint16_t port) { return pics[(port & 0x80) != 0 ? 1 : 0]; }
 // The highest-priority request that is unmasked and not blocked by one in service.
 int Resolve(const Pic& pic, std::uint8_t extraRequests) {
     std::uint8_t requests = static_cast<std::uint8_t>((pic.irr | extraRequests) & ~pic.imr);
+    if (requests == 0) return -1;
     for (int i = 0; i < 8; ++i) {
         std::uint8_t bit = static_cast<std::uint8_t>(1u << i);
         if ((pic.isr & bit) != 0) return -1;
@@ -31,7 +32,7 @@ int Resolve(const Pic& pic, std::uint8_t extraRequests) {
     return -1;
 }
 
-std::uint8_t SlaveOutput() { return Resolve(pics[1], 0) >= 0 ? 0x04 : 0x00; }
+std::uint8_t SlaveOutput() { return pics[1].irr != 0 && Resolve(pics[1], 0) >= 0 ? 0x04 : 0x00; }
 
 void EndOfInterrupt(Pic& pic, int level) {
     if (level < 0) {

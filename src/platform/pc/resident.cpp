@@ -15,6 +15,19 @@ std::array<State, ComCount> states{};
 
 bool Carrier(const line::Line& l) { return line::Modem(l).dcd; }
 
+// The driver's receive buffer is the line's: the caller is held back (RTS low) while it is
+// nearly full and let go once it is a quarter full.
+constexpr std::size_t HoldAt = line::InputCapacity * 3 / 4;
+constexpr std::size_t ResumeAt = line::InputCapacity / 4;
+
+void HoldBackWhenFull(line::Line& l) {
+    const std::size_t held = line::InputHeld(l);
+    if (l.rts && held >= HoldAt)
+        line::SetControl(l, l.dtr, false);
+    else if (!l.rts && held <= ResumeAt)
+        line::SetControl(l, l.dtr, true);
+}
+
 }  // namespace
 
 line::Line* ResidentLine(std::uint16_t port, LineUse use) {
@@ -26,7 +39,10 @@ line::Line* ResidentLine(std::uint16_t port, LineUse use) {
     if (!tryNow) return nullptr;
     const int com = port + 1;
     state = ConnectResidentLine(com) ? State::Open : State::Failed;
-    return state == State::Open ? &ComLine(com) : nullptr;
+    if (state != State::Open) return nullptr;
+    line::Line& l = ComLine(com);
+    HoldBackWhenFull(l);
+    return &l;
 }
 
 bool WaitForRoom(line::Line& l) {

@@ -1,6 +1,8 @@
 // What the two resident-driver stand-ins on INT 14h (pc/fossil.h, pc/digiboard.h)
 // share: port DX 0..3 is COM1..COM4, driven straight on that COM port's host line
 // (platform/pc/bus.h) with no UART in between; the line's own buffers are the driver's buffers.
+// A driver holds the caller back (the line's RTS low, so the host is not read) while its receive
+// buffer is nearly full.
 #pragma once
 
 #include <cstdint>

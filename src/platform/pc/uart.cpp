@@ -5,10 +5,6 @@
 namespace pc {
 namespace {
 
-constexpr std::uint8_t IerReceived = 0x01;
-constexpr std::uint8_t IerThre = 0x02;
-constexpr std::uint8_t IerLineStatus = 0x04;
-constexpr std::uint8_t IerModem = 0x08;
 
 bool Dlab(const Uart8250& uart) { return (uart.lcr & 0x80) != 0; }
 
@@ -45,18 +41,6 @@ void UartChipReset(Uart8250& uart) {
     fresh.irq = uart.irq;
     fresh.line = uart.line;
     uart = fresh;
-}
-
-std::uint8_t UartChipIdent(const Uart8250& uart) {
-    if ((uart.ier & IerLineStatus) != 0 && (uart.lsr & LsrErrors) != 0) return 0x06;
-    if ((uart.ier & IerReceived) != 0 && (uart.lsr & LsrDataReady) != 0) return 0x04;
-    if ((uart.ier & IerThre) != 0 && uart.threPending) return 0x02;
-    if ((uart.ier & IerModem) != 0 && (uart.msr & MsrDeltas) != 0) return 0x00;
-    return 0x01;
-}
-
-bool UartChipInterrupt(const Uart8250& uart) {
-    return (uart.mcr & McrOut2) != 0 && (UartChipIdent(uart) & 0x01) == 0;
 }
 
 std::uint8_t UartChipIn(Uart8250& uart, std::uint8_t offset) {
@@ -137,7 +121,7 @@ void UartChipPump(Uart8250& uart, bool receive) {
     line::ModemLines modem;
     if (uart.line != nullptr) {
         line::Line& l = *uart.line;
-        if (receive && (uart.lsr & LsrDataReady) == 0) {
+        if (receive && (uart.lsr & LsrDataReady) == 0 && !line::HoldsBack(l)) {
             int byte = line::TakeByte(l);
             if (byte >= 0) {
                 uart.rbr = static_cast<std::uint8_t>(byte);

@@ -12,7 +12,7 @@
 // while MCR OUT2 is set.
 //
 // Received bytes enter RBR one at a time as it is read, so a burst is never overrun: the rest
-// wait in the host line. A byte written to THR goes to the line's output as soon as the line has
+// wait in the host line, which also holds them back while MCR's RTS is low. A byte written to THR goes to the line's output as soon as the line has
 // room, and THRE comes back at once; a stalled line keeps THRE (and TEMT) clear.
 #pragma once
 
@@ -63,6 +63,10 @@ inline constexpr std::uint8_t MsrDcd = 0x80;
 inline constexpr std::uint8_t McrDtr = 0x01;
 inline constexpr std::uint8_t McrRts = 0x02;
 inline constexpr std::uint8_t McrOut2 = 0x08;
+inline constexpr std::uint8_t IerReceived = 0x01;
+inline constexpr std::uint8_t IerThre = 0x02;
+inline constexpr std::uint8_t IerLineStatus = 0x04;
+inline constexpr std::uint8_t IerModem = 0x08;
 
 // Power-on state (the base, IRQ and line stay).
 void UartChipReset(Uart8250& uart);
@@ -77,9 +81,17 @@ void UartChipOut(Uart8250& uart, std::uint8_t offset, std::uint8_t value);
 void UartChipPump(Uart8250& uart, bool receive = true);
 
 // The IIR value the chip would give now (without the effect of reading it).
-std::uint8_t UartChipIdent(const Uart8250& uart);
+inline std::uint8_t UartChipIdent(const Uart8250& uart) {
+    if ((uart.ier & IerLineStatus) != 0 && (uart.lsr & LsrErrors) != 0) return 0x06;
+    if ((uart.ier & IerReceived) != 0 && (uart.lsr & LsrDataReady) != 0) return 0x04;
+    if ((uart.ier & IerThre) != 0 && uart.threPending) return 0x02;
+    if ((uart.ier & IerModem) != 0 && (uart.msr & MsrDeltas) != 0) return 0x00;
+    return 0x01;
+}
 // The interrupt line towards the 8259: an enabled condition pending and OUT2 set.
-bool UartChipInterrupt(const Uart8250& uart);
+inline bool UartChipInterrupt(const Uart8250& uart) {
+    return (uart.mcr & McrOut2) != 0 && (UartChipIdent(uart) & 0x01) == 0;
+}
 
 // Tells the line the chip's current speed and format (at connect). Its modem control reaches the
 // line at the next change: DTR and RTS never dip when a driver takes over a port.

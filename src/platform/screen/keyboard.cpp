@@ -51,7 +51,7 @@ int NextKey(bool unlessGone) {
         if (unlessGone && Gone()) return -1;
         if (source == Source::Script) throw ScriptExhausted{};
         ReadTerminalNow();
-        if (queue.empty()) events::Wait(events::IdleWaitMs);
+        if (queue.empty()) events::WaitUntil(events::NoWake);  // the terminal's input wakes it
         signals::CheckBreak();
     }
 }
@@ -63,6 +63,19 @@ std::uint8_t ReadKey() { return static_cast<std::uint8_t>(NextKey(false)); }
 int ReadKeyUnlessGone() { return NextKey(true); }
 
 bool Gone() { return source == Source::None || signals::HangupSeen(); }
+
+bool TakeExtended(std::uint8_t scanCode) {
+    ReadTerminalPaced();
+    for (std::size_t i = 0; i + 1 < queue.size(); ++i) {
+        if (queue[i] != 0) continue;
+        if (queue[i + 1] == scanCode) {
+            queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(i), queue.begin() + static_cast<std::ptrdiff_t>(i + 2));
+            return true;
+        }
+        ++i;  // the scan code of another extended key
+    }
+    return false;
+}
 
 void UseTerminal(TerminalReader readTerminal) {
     source = Source::Terminal;

@@ -25,6 +25,9 @@ inline constexpr std::uint8_t ScanDelete = 83;
 bool KeyPressed();
 // The next key; when none is waiting it waits, keeping the program serviced.
 std::uint8_t ReadKey();
+// Takes the extended key with this scan code out of the keys waiting, wherever it stands, and
+// leaves the others in order: for a sysop key that must act while the program reads no keys.
+bool TakeExtended(std::uint8_t scanCode);
 // No key can come any more: there is no local keyboard, or its terminal has hung up (SIGHUP, or
 // the terminal gone). A local run asks it, since nobody is left there to play.
 bool Gone();

@@ -266,6 +266,10 @@ bool StartTerminal(bool orControllingTerminal) {
     term.outFd = fileno(out);
     term.bellsRung = crt::BellCount();
     InitColours();
+    // Until the screen has once been suspended and resumed, ncurses writes the terminal at every
+    // cursor move of a refresh; after it, a refresh goes out in one write.
+    endwin();
+    refresh();
     term.sourceId = events::Add(events::Source{nullptr, PrepareWait, ServiceWait});
     keyboard::UseTerminal(ReadKeysNow);
     dos::AddEndHook(AtEnd);

@@ -35,7 +35,8 @@ bool WaitUntil(Done done, int maxMs = 3000) {
     std::uint64_t deadline = systime::Milliseconds() + static_cast<std::uint64_t>(maxMs);
     while (!done()) {
         if (systime::Milliseconds() > deadline) return false;
-        pc::WaitForInterrupt();
+        pc::DeliverPending();
+        events::WaitUntil(deadline);
     }
     return true;
 }

@@ -74,13 +74,13 @@ TEST_F(Bios, NoMultitaskerIsFoundAndSharingIsThere) {
     EXPECT_EQ(Call(0x2F, 0x1000).AL(), 0xFF);
 }
 
-TEST_F(Bios, TimeSliceCallsAreTheIdleWaitAndAreLogged) {
+TEST_F(Bios, TimeSliceCallsDoNotSleepAndAreLogged) {
     pc::LogInterrupts(true);
     std::uint64_t before = systime::Milliseconds();
     Call(0x28, 0);
     Call(0x2F, 0x1680);
     Call(0x15, 0x1000);
-    EXPECT_EQ(systime::Milliseconds() - before, 3u * events::IdleWaitMs);
+    EXPECT_EQ(systime::Milliseconds(), before);
     const auto& log = pc::InterruptLog();
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[0].number, 0x28);

@@ -19,6 +19,7 @@ protected:
         signals::Reset();
         pc::Reset();
         line = &pc::AssignLoopback(1, B, 4);
+        pc::Out(B + 4, 0x02);  // RTS up: the far end sends
     }
     void TearDown() override {
         pc::Reset();
@@ -92,6 +93,19 @@ TEST_F(UartModel, ReceivedBytesWaitInTheLineInsteadOfOverrunning) {
     }
     EXPECT_EQ(got, "abc");
     EXPECT_EQ(pc::In(B + 5) & 0x01, 0x00);
+}
+
+TEST_F(UartModel, TheLineHoldsItsBytesWhileRtsIsLow) {
+    pc::Out(B + 4, 0x00);
+    line::LoopbackInject(*line, "a");
+    EXPECT_EQ(pc::In(B + 5) & 0x01, 0x00) << "nothing arrives while RTS is low";
+    pc::Out(B + 4, 0x02);
+    EXPECT_EQ(pc::In(B + 5) & 0x01, 0x01);
+    EXPECT_EQ(pc::In(B + 0), 'a');
+    pc::Out(B + 4, 0x00);
+    line->ignoresRts = true;  // a far end without flow control sends regardless
+    line::LoopbackInject(*line, "b");
+    EXPECT_EQ(pc::In(B + 0), 'b');
 }
 
 TEST_F(UartModel, DivisorLatchIsReachedWithDlabAndTheLineGetsSpeedAndFormat) {

@@ -94,7 +94,7 @@ TEST_F(Keyboard, ReadKeyWaitsUntilTheTerminalHasAKey) {
     EXPECT_EQ(keyboard::ReadKey(), 0);
     EXPECT_EQ(keyboard::ReadKey(), keyboard::ScanF1);
     EXPECT_EQ(reads, 5);
-    EXPECT_EQ(systime::Milliseconds() - start, 4u * events::IdleWaitMs);  // it waited between reads
+    EXPECT_EQ(systime::Milliseconds() - start, 4u * events::FakeIdleMs);  // it slept between reads
 }
 
 TEST_F(Keyboard, TheTerminalSourceKeepsPacingWithTheHostClock) {

@@ -1,0 +1,192 @@
+"""Callers who read slowly, stop reading, flood the door or hang up right after a key: the last
+screen still reaches a slow reader, a flood loses no byte, a stalled caller cannot hold the
+node, and a key sent just before a hang-up still counts."""
+
+import os
+import re
+import select
+import shutil
+import signal
+import socket
+import subprocess
+import time
+
+import pytest
+
+from conftest import FIXTURES, PtyCaller, wait_for, write_control
+from test_door32 import doors, start_socket_door  # noqa: F401  (doors is a fixture)
+
+ABOUT_END = b"Press <ENTER>"
+CLOSING = b"Thank-you for playing Vexal!"
+
+
+def door_sys_game(game, control):
+    write_control(game, "BBSTYPE DOORSYS\n" + control)
+    shutil.copy(os.path.join(FIXTURES, "dropfiles", "doorsys", "DOOR.SYS"), game / "DOOR.SYS")
+
+
+def driver_line(driver):
+    """The control file's line that picks the driver; the internal driver is the one without."""
+    return "" if driver == "INTERNAL" else driver + "\n"
+
+
+def start_headless(game):
+    """The door as a BBS starts it for a caller on a serial line: no terminal of its own."""
+    return subprocess.Popen([str(game / "vexal")], cwd=game, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, start_new_session=True)
+
+
+def read_bytes(fd, wanted, timeout=10.0):
+    got = bytearray()
+    deadline = time.monotonic() + timeout
+    while wanted not in got:
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {wanted!r}; got {bytes(got[-200:])!r}")
+        ready, _, _ = select.select([fd], [], [], 0.05)
+        if ready:
+            got += os.read(fd, 65536)
+    return got
+
+
+# Bytes read every 50 ms: the internal driver's caller reads 2,000 bytes a second, about half the
+# line's 38,400 bit/s; the others 4,000.
+@pytest.mark.parametrize("driver, chunk", [("INTERNAL", 100), ("FOSSIL", 200), ("XFOSSIL", 200), ("DIGI", 200)])
+def test_a_slow_reader_gets_every_byte_of_the_last_screens(game, driver, chunk):
+    caller = PtyCaller()
+    door_sys_game(game, driver_line(driver) + f"COM1 {caller.device}\n")
+    door = start_headless(game)
+    try:
+        got = read_bytes(caller.master, b"5 - Quit back to")
+        # 24 about screens and the end typed ahead: more than the pseudo-terminal holds, so
+        # kilobytes are still inside the door when it ends.
+        os.write(caller.master, b"4\r" * 24 + b"5")
+        while True:  # until the door has ended and sent its last byte
+            if select.select([caller.master], [], [], 0.3)[0]:
+                try:
+                    got += os.read(caller.master, chunk)
+                except OSError:
+                    break
+            elif door.poll() is not None:
+                break
+            time.sleep(0.05)
+        assert door.wait(30) == 0
+    finally:
+        if door.poll() is None:
+            door.kill()
+            door.wait()
+        caller.close()
+    assert got.count(ABOUT_END) == 24
+    assert CLOSING in got
+    # The notice after the port is closed: a resident driver still carries it.
+    assert (b"Normal Termination" in got) == (driver != "INTERNAL")
+    assert door.stderr.read() == b""
+
+
+def flood_echoed(fd, flood, seconds=60):
+    """Sends the flood on a non-blocking descriptor while taking the echo; the 1s echoed."""
+    sent, echoed = 0, 0
+    deadline = time.monotonic() + seconds
+    while echoed < len(flood):
+        assert time.monotonic() < deadline, f"{echoed} of {len(flood)} bytes echoed"
+        readable, writable, _ = select.select([fd], [fd] if sent < len(flood) else [], [], 1.0)
+        if writable:
+            try:
+                sent += os.write(fd, flood[sent:sent + 65536])
+            except BlockingIOError:
+                pass
+        if readable:
+            data = os.read(fd, 65536)
+            assert data, "the door hung up"
+            echoed += data.count(b"1")
+    return echoed
+
+
+def test_a_flood_on_a_telnet_socket_loses_no_byte(doors, game):  # noqa: F811
+    door, caller = start_socket_door(doors, game, utf8=False)
+    caller.wait_text("1 - Play Vexal!")
+    caller.send("3")
+    caller.wait_text("Enter Puzzle Number")
+    flood = b"1" * 300_000  # far beyond every buffer of the door; each key is echoed
+    caller.sock.setblocking(False)
+    assert flood_echoed(caller.sock.fileno(), flood) == len(flood)
+    caller.sock.setblocking(True)
+    caller.client.write(b"\r\0" + b"1\r\0" + b"5")
+    caller.wait_text("Thank-you for playing Vexal!")
+    assert door.status() == 0
+
+
+@pytest.mark.parametrize("driver", ["INTERNAL", "FOSSIL", "DIGI"])
+def test_type_ahead_is_held_back_not_lost_on_every_driver(game, driver):
+    caller = PtyCaller()
+    door_sys_game(game, driver_line(driver) + f"COM1 {caller.device}\n")
+    door = start_headless(game)
+    try:
+        read_bytes(caller.master, b"5 - Quit back to")
+        os.write(caller.master, b"3")
+        read_bytes(caller.master, b"Enter Puzzle Number")
+        flood = b"1" * 100_000
+        assert flood_echoed(caller.master, flood) == len(flood)
+        os.write(caller.master, b"\r1\r5")
+        assert door.wait(10) == 0
+    finally:
+        if door.poll() is None:
+            door.kill()
+            door.wait()
+        caller.close()
+
+
+def cpu_ns(pid):
+    return int(open(f"/proc/{pid}/schedstat").read().split()[0])
+
+
+def voluntary_switches(pid):
+    status = open(f"/proc/{pid}/status").read()
+    return int(re.search(r"^voluntary_ctxt_switches:\s+(\d+)", status, re.M).group(1))
+
+
+def test_a_stalled_telnet_caller_cannot_hold_the_node(doors, game):  # noqa: F811
+    door, caller = start_socket_door(doors, game, utf8=False)
+    caller.wait_text("1 - Play Vexal!")
+    # The caller asks for screen after screen and stops reading: the door's output fills the
+    # socket and then waits on it.
+    caller.client.write(b"4\r\0" * 400)
+    pid = door.proc.pid
+
+    def stuck_in_output():
+        before = cpu_ns(pid)
+        time.sleep(0.5)
+        return cpu_ns(pid) - before < 5_000_000 and door.proc.poll() is None
+
+    wait_for(stuck_in_output, timeout=20, what="the door to wait on the full socket")
+    # While it waits it sleeps: at most the countdown's second and a few lines' wake-ups.
+    before = voluntary_switches(pid)
+    time.sleep(2.0)
+    assert voluntary_switches(pid) - before <= 10
+    started = time.monotonic()
+    os.kill(pid, signal.SIGTERM)
+    assert door.status(timeout=15) == 255  # Ctrl-Break: the exit chain ran
+    assert time.monotonic() - started < 10
+    log = (game / "ERROR.LOG").read_text(encoding="cp437")
+    assert "Program Termination" in log and "255" in log
+
+
+def test_a_save_key_sent_right_before_the_end_of_input_still_saves(game):
+    door_sys_game(game, "COM1 STDIO\n")
+    caller_end, door_end = socket.socketpair(socket.AF_UNIX, socket.SOCK_STREAM)
+    door = subprocess.Popen([str(game / "vexal")], cwd=game, stdin=door_end, stdout=door_end,
+                            stderr=subprocess.PIPE, start_new_session=True)
+    door_end.close()
+    try:
+        read_bytes(caller_end.fileno(), b"5 - Quit back to")
+        caller_end.sendall(b"1")
+        read_bytes(caller_end.fileno(), b"Across")
+        caller_end.sendall(b"3")
+        caller_end.shutdown(socket.SHUT_WR)  # the caller hangs up at once
+        assert door.wait(10) == 0
+    finally:
+        if door.poll() is None:
+            door.kill()
+            door.wait()
+        caller_end.close()
+    saved = (game / "VEXAL.SAV").read_bytes()
+    assert len(saved) == 81 and b"BRUNO" in saved.upper()

@@ -110,15 +110,20 @@ class Tmux:
             return None
         return int(wait_for(read, timeout, what="the door to end\n" + self.text()))
 
+    def pane_pid(self):
+        return subprocess.run(["tmux", "display-message", "-p", "-t", self.name, "#{pane_pid}"],
+                              check=True, capture_output=True, text=True).stdout.strip()
+
     def pid_of_door(self):
-        out = subprocess.run(["pgrep", "-f", "-n", "^./vexal"], capture_output=True, text=True).stdout.split()
+        """The door of this pane (the pane's shell leads a session of its own), not another
+        test's that runs at the same time."""
+        out = subprocess.run(["pgrep", "-s", self.pane_pid(), "-f", "-n", "^./vexal"],
+                             capture_output=True, text=True).stdout.split()
         return int(out[0]) if out else None
 
     def pid_of_program(self):
         """The program the pane's shell runs, or None once it has ended."""
-        shell = subprocess.run(["tmux", "display-message", "-p", "-t", self.name, "#{pane_pid}"],
-                               check=True, capture_output=True, text=True).stdout.strip()
-        out = subprocess.run(["pgrep", "-P", shell], capture_output=True, text=True).stdout.split()
+        out = subprocess.run(["pgrep", "-P", self.pane_pid()], capture_output=True, text=True).stdout.split()
         return int(out[0]) if out else None
 
     def kill(self):

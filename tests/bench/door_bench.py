@@ -5,9 +5,10 @@ in a tmux pane, the caller on a pseudo-terminal named as COM1's device); and the
 start of a remote run to its whole menu, for a caller whose terminal answers the door's queries
 and for one whose terminal answers nothing.
 
-    /usr/bin/python3 tests/bench/door_bench.py [GAME_DIR] [RUNS]
+    /usr/bin/python3 tests/bench/door_bench.py [GAME_DIR] [RUNS] [BARE]
 
-GAME_DIR defaults to build/game, RUNS to 5. Each figure is printed as min / median / max over the
+GAME_DIR defaults to build/game, RUNS to 5, BARE (a program that only echoes what it reads, run
+beside the door for ratios) to bench_bare_line of the same build. Each figure is printed as min / median / max over the
 runs (the two set-ups take turns, so a busy machine slows both alike), with its goal. Needs tmux
 and strace (scripts/install-deps installs both). It prints figures; it never fails on a slow
 machine."""
@@ -178,6 +179,15 @@ def echo_delays(caller):
     caller.send(b"3")
     caller.wait_for(PROMPT)
     caller.drain(0.2)
+    delays = key_echo_delays(caller)
+    caller.send(b"1\r")
+    caller.wait_for(b"Current selectected puzzle : 1")
+    caller.drain(0.2)
+    return delays
+
+
+def key_echo_delays(caller):
+    """The time from each of KEYS keys (a digit, then a backspace) to the first byte of its echo."""
     delays = []
     for i in range(KEYS):
         key = b"1" if i % 2 == 0 else b"\b"
@@ -190,12 +200,9 @@ def echo_delays(caller):
             if caller.read_available(2.0) and first is None:
                 first = time.perf_counter()
             if first is None and time.perf_counter() - t0 > 5.0:
-                raise SystemExit("no echo from the door")
+                raise SystemExit("no echo")
         delays.append(first - t0)
         time.sleep(0.005)
-    caller.send(b"1\r")
-    caller.wait_for(b"Current selectected puzzle : 1")
-    caller.drain(0.2)
     return delays
 
 
@@ -222,22 +229,27 @@ def bulk_in(door):
     caller.send(b"4")
     caller.wait_for(ABOUT_END)
     caller.drain(0.3)
-    c0 = cpu_ns(door.pid)
-    for _ in range(BULK_IN // 4096):
-        caller.send(b"x" * 4096)
-    # Done when the door has been quiet for a while.
-    last = cpu_ns(door.pid)
-    while True:
-        caller.drain(0.3)
-        now = cpu_ns(door.pid)
-        if now - last < 1_000_000:
-            break
-        last = now
-    per_byte = (last - c0) / BULK_IN
+    per_byte = paste_cost(door.pid, caller)
     caller.send(b"\r")
     caller.wait_for(MENU_END)
     caller.drain(0.2)
     return per_byte
+
+
+def paste_cost(pid, caller):
+    """Processor time of the process per byte of a BULK_IN paste of x's."""
+    c0 = cpu_ns(pid)
+    for _ in range(BULK_IN // 4096):
+        caller.send(b"x" * 4096)
+    # Done when the process has been quiet for a while.
+    last = cpu_ns(pid)
+    while True:
+        caller.drain(0.3)
+        now = cpu_ns(pid)
+        if now - last < 1_000_000:
+            break
+        last = now
+    return (last - c0) / BULK_IN
 
 
 def quiet_after(caller, mark, seconds=0.3):
@@ -317,6 +329,23 @@ def run_once(setup, game, workdir, figures):
         caller.close()
 
 
+def run_bare(bare, figures):
+    """The bare program on a line of its own: key to echo, processor time per byte pasted,
+    memory; the door's figures of the same run are divided by these."""
+    caller = Caller()
+    proc = subprocess.Popen([bare], stdin=caller.slave, stdout=caller.slave, start_new_session=True)
+    add = lambda name, value: figures.setdefault(("bare", name), []).append(value)
+    try:
+        caller.drain(0.5)
+        add("echo", statistics.median(key_echo_delays(caller)) * 1000)
+        add("in", paste_cost(proc.pid, caller) / 1000)
+        add("rss", rss_kb(proc.pid))
+    finally:
+        proc.kill()
+        proc.wait()
+        caller.close()
+
+
 def run_typed_ahead(setup, game, workdir, figures):
     """The caller presses the quit key while the menu is still being drawn."""
     caller = Caller()
@@ -371,6 +400,14 @@ FIGURES = [
 ]
 
 
+# Figures the bare program has too, and the door's as multiples of it.
+RATIOS = [
+    ("echo", "caller's key to the first byte of its echo, median, ms"),
+    ("in", "processor time per byte of a 256 KB paste, us"),
+    ("rss", "memory when idle (VmRSS), kB"),
+]
+
+
 def report(figures, runs):
     print(f"door benchmark: {runs} runs per set-up; min / median / max")
     for key, what, unit, goal in FIGURES:
@@ -381,6 +418,20 @@ def report(figures, runs):
             fmt = "{:.0f}" if key in ("rss",) or "writes" in key else "{:.3f}"
             spread = " / ".join(fmt.format(v) for v in (min(values), statistics.median(values), max(values)))
             print(f"  {what} [{label}]: {spread} {unit} ({len(values)} runs; goal: {goal or '-'})")
+    for key, what in RATIOS:
+        bare = figures.get(("bare", key))
+        if not bare:
+            continue
+        fmt = "{:.0f}" if key == "rss" else "{:.3f}"
+        print(f"  {what} [bare program]: " + " / ".join(fmt.format(v) for v in (min(bare), statistics.median(bare), max(bare))))
+        for setup, label in (("stdio", "stdio node"), ("screen", "sysop's screen")):
+            door = figures.get((setup, key))
+            if door:
+                # Run by run: the door and the bare program met the same load.
+                ratios = [d / b for d, b in zip(door, bare) if b > 0]
+                if ratios:
+                    print(f"    door / bare program [{label}]: "
+                          + " / ".join(f"{r:.2f}" for r in (min(ratios), statistics.median(ratios), max(ratios))))
     mappings = figures.get("mappings")
     if mappings:
         top = sorted(mappings.items(), key=lambda kv: -kv[1])[:8]
@@ -429,6 +480,10 @@ def run_remote_starts(game, workdir, figures):
 def main():
     game = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(SOURCE, "build", "game"))
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    bare = os.path.abspath(sys.argv[3] if len(sys.argv) > 3 else
+                           os.path.join(os.path.dirname(game), "tests", "bench", "bench_bare_line"))
+    if not os.path.exists(bare):
+        raise SystemExit(f"no bare program at {bare}; build the target bench_bare_line first")
     if not os.path.exists(os.path.join(game, "vexal")):
         raise SystemExit(f"no game directory at {game}; build first")
     for tool in ("tmux", "strace"):
@@ -450,6 +505,7 @@ def main():
                 f.write(local)
             run_local_start(target, figures)
             run_remote_starts(game, workdir, figures)
+            run_bare(bare, figures)
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
     report(figures, runs)

@@ -367,17 +367,10 @@ void Service(Line& l, short inputReady, short outputReady) {
     const KindOps* ops = OpsOf(l.kind);
     if (ops == nullptr) return;
     if (l.onService != nullptr) l.onService(l);
-    if (signals::HangupSeen() && !l.hungUp) {  // nobody is there to take what is queued
-        l.hungUp = true;
-        l.out.clear();
-        l.outStalled = false;
-    }
+    if (signals::HangupSeen() && !l.hungUp) GiveUp(l);  // nobody is there to take what is queued
     if (inputReady == 0 || (inputReady & (POLLIN | POLLHUP | POLLERR)) != 0) ReadHost(l, *ops);
     // The reader of our output went away (a pipe or socket whose other end closed).
-    if ((outputReady & (POLLERR | POLLHUP)) != 0 && l.outFd != l.inFd) {
-        l.hungUp = true;
-        l.out.clear();
-    }
+    if ((outputReady & (POLLERR | POLLHUP)) != 0 && l.outFd != l.inFd) GiveUp(l);
     Flush(l);
     if (l.hasModemLines) ReadModem(l, *ops);
 }

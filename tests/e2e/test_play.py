@@ -58,6 +58,17 @@ def play_puzzle_1(door):
     wait_for(lambda: "a - Double-decker, perhaps" in door.text(), what="the across list\n" + door.text())
 
 
+def save_and_quit(door, game):
+    """Saves the one caller's game (a file of one 81-byte record), back to the menu, quits."""
+    door.type("3")
+    wait_for(lambda: (game / "VEXAL.SAV").exists() and (game / "VEXAL.SAV").stat().st_size == 81,
+             what="the save file")
+    door.type("4")
+    door.wait_text("1 - Play Vexal!")
+    door.type("5")
+    assert door.exit_status() == 0
+
+
 def test_answers_fill_the_grid_and_a_saved_game_comes_back_on_a_later_run(tmux_door, game):
     door = start_local(tmux_door, game, "Mary Smith")
     play_puzzle_1(door)
@@ -70,13 +81,7 @@ def test_answers_fill_the_grid_and_a_saved_game_comes_back_on_a_later_run(tmux_d
     wait_for(lambda: word_down(door, 1, 5, 3) == "COD", what="COD in the grid\n" + door.text())
     assert word_across(door, 1, 5, 5) == "C   B"  # CRUMB stays unsolved
 
-    door.type("3")
-    wait_for(lambda: (game / "VEXAL.SAV").exists() and (game / "VEXAL.SAV").stat().st_size == 81,
-             what="the save file")
-    door.type("4")
-    door.wait_text("1 - Play Vexal!")
-    door.type("5")
-    assert door.exit_status() == 0
+    save_and_quit(door, game)
 
     records = saved_records(game)
     assert list(records) == ["MARY SMITH"]

@@ -4,7 +4,7 @@ bulletin, mends a damaged file so that the door restores from it again, and remo
 import subprocess
 
 from conftest import wait_for
-from test_play import answer, play_puzzle_1, start_local, word_across
+from test_play import answer, play_puzzle_1, save_and_quit, start_local, word_across
 
 
 def vexalsav(game, *args):
@@ -17,13 +17,7 @@ def test_the_tool_reads_mends_and_removes_what_the_door_saved(tmux_door, game):
     play_puzzle_1(door)
     answer(door, "a", "bus")
     answer(door, "e", "BEACH")
-    door.type("3")
-    wait_for(lambda: (game / "VEXAL.SAV").exists() and (game / "VEXAL.SAV").stat().st_size == 81,
-             what="the save file")
-    door.type("4")
-    door.wait_text("1 - Play Vexal!")
-    door.type("5")
-    assert door.exit_status() == 0
+    save_and_quit(door, game)
 
     listed = vexalsav(game, "list")
     assert listed.returncode == 0, listed.stderr

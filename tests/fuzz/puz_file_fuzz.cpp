@@ -4,18 +4,14 @@
 #include <vector>
 
 #include "foreign_puzzle.h"
+#include "import_check.h"
 #include "puz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Diagnostics notes;
     std::optional<ForeignPuzzle> f = ReadPuz(std::vector<std::uint8_t>(data, data + size), notes);
     if (!f) return 0;
-    PuzzleSource p = ImportPuzzle(*f, notes);
-    if (!HasErrors(notes)) {
-        Diagnostics parsed;
-        ParseSource(FormatSource(p, {}), parsed);
-        if (HasErrors(parsed)) std::abort();
-    }
+    fuzz::ImportMustParse(*f, notes);
     bool plainCells = true;
     for (const std::string& c : f->Cells) plainCells = plainCells && c.size() <= 1;
     if (plainCells) {

@@ -1,12 +1,14 @@
 #include "platform/dos/handles.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <charconv>
+#include <string_view>
 #include <vector>
+
+#include "platform/dos/linux/directory_names.h"
 
 namespace dos {
 namespace {
@@ -20,15 +22,16 @@ constexpr int ScannedWithoutProc = 1024;
 
 std::vector<int> OpenNow() {
     std::vector<int> found;
-    if (DIR* dir = opendir("/proc/self/fd")) {
-        const int own = dirfd(dir);
-        while (dirent* e = readdir(dir)) {
-            char* end = nullptr;
-            long n = std::strtol(e->d_name, &end, 10);
-            if (end != e->d_name && *end == '\0' && n != own && n >= 0) found.push_back(static_cast<int>(n));
-        }
-        closedir(dir);
-    } else {
+    int own = -1;
+    FindInDirectory("/proc/self/fd", [&](std::string_view name) {
+        // from_chars, not strtol: the C library's number parser and its tables are pages a node
+        // would map for this one loop.
+        int n = -1;
+        const auto [at, error] = std::from_chars(name.data(), name.data() + name.size(), n);
+        if (error == std::errc() && at == name.data() + name.size() && n != own && n >= 0) found.push_back(n);
+        return false;
+    }, &own);
+    if (own < 0) {  // not read
         for (int fd = 0; fd < ScannedWithoutProc; ++fd)
             if (fcntl(fd, F_GETFD) != -1) found.push_back(fd);
     }

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <string_view>
+#include <cstring>
 #include <vector>
 
-#include "platform/dos/linux/directory_names.h"
+#include "platform/dos/linux/dir_names.h"
 
 namespace dos {
 namespace {
@@ -23,15 +23,19 @@ constexpr int ScannedWithoutProc = 1024;
 std::vector<int> OpenNow() {
     std::vector<int> found;
     int own = -1;
-    FindInDirectory("/proc/self/fd", [&](std::string_view name) {
-        // from_chars, not strtol: the C library's number parser and its tables are pages a node
-        // would map for this one loop.
-        int n = -1;
-        const auto [at, error] = std::from_chars(name.data(), name.data() + name.size(), n);
-        if (error == std::errc() && at == name.data() + name.size() && n != own && n >= 0) found.push_back(n);
-        return false;
-    }, &own);
-    if (own < 0) {  // not read
+    const bool listed = ForEachName(
+        "/proc/self/fd",
+        [&](const char* name) {
+            // from_chars, not strtol: the C library's number parser and its tables are two 64 KiB
+            // blocks of libc a node would map for this one loop.
+            const char* end = name + std::strlen(name);
+            int n = -1;
+            const auto [at, error] = std::from_chars(name, end, n);
+            if (error == std::errc() && at == end && n != own && n >= 0) found.push_back(n);
+            return false;
+        },
+        &own);
+    if (!listed) {
         for (int fd = 0; fd < ScannedWithoutProc; ++fd)
             if (fcntl(fd, F_GETFD) != -1) found.push_back(fd);
     }

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "platform/dos/linux/directory_names.h"
+#include "platform/dos/linux/dir_names.h"
 
 namespace dos {
 namespace {
@@ -29,7 +29,7 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 // The entry of dir whose name matches part without regard to case; part itself when none does.
 std::string MatchInDirectory(const std::string& dir, const std::string& part) {
     std::string found = part;
-    FindInDirectory(dir.empty() ? "." : dir.c_str(), [&](std::string_view name) {
+    ForEachName(dir.empty() ? "." : dir.c_str(), [&](const char* name) {
         if (!SameIgnoringCase(name, part)) return false;
         found = name;
         return true;

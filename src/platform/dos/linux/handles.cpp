@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <charconv>
+#include <cstring>
 #include <vector>
 
 #include "platform/dos/linux/dir_names.h"
@@ -25,9 +26,12 @@ std::vector<int> OpenNow() {
     const bool listed = ForEachName(
         "/proc/self/fd",
         [&](const char* name) {
-            char* end = nullptr;
-            long n = std::strtol(name, &end, 10);
-            if (end != name && *end == '\0' && n != own && n >= 0) found.push_back(static_cast<int>(n));
+            // from_chars, not strtol: the C library's number parser and its tables are two 64 KiB
+            // blocks of libc a node would map for this one loop.
+            const char* end = name + std::strlen(name);
+            int n = -1;
+            const auto [at, error] = std::from_chars(name, end, n);
+            if (error == std::errc() && at == end && n != own && n >= 0) found.push_back(n);
             return false;
         },
         &own);

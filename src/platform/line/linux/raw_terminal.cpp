@@ -17,9 +17,13 @@ void SaveAndMakeRaw(int fd) {
     termios t{};
     if (tcgetattr(fd, &t) != 0) return;
     savedTerminals.emplace(fd, t);
-    cfmakeraw(&t);
-    t.c_cflag |= CLOCAL | CREAD;  // the door watches carrier itself, through the modem lines
-    t.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+    // What cfmakeraw does, written out: the C library's cfmakeraw reads a constant from a page of
+    // its read-only data that nothing else a node runs touches, and a node maps 64 KiB around it.
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | HUPCL);
+    t.c_cflag |= CS8 | CLOCAL | CREAD;  // the door watches carrier itself, through the modem lines
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     tcsetattr(fd, TCSANOW, &t);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/dos/exit.h"
+#include "platform/dos/path.h"
 #include "platform/dos/signals.h"
 
 namespace {
@@ -37,6 +39,23 @@ protected:
         return s.str();
     }
 };
+
+TEST_F(DosFiles, ANameInAnotherCaseIsFoundWhereverItLiesInALargeFolder) {
+    // Far more entries than one read of the folder's listing holds.
+    for (int i = 0; i < 700; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Puzzle-%03d.Dat", i);
+        std::ofstream(In(name)) << i;
+    }
+    for (int i = 0; i < 700; ++i) {
+        char asked[32], stored[32];
+        std::snprintf(asked, sizeof asked, "PUZZLE-%03d.DAT", i);
+        std::snprintf(stored, sizeof stored, "Puzzle-%03d.Dat", i);
+        EXPECT_EQ(dos::HostPath(In(asked)), In(stored));
+    }
+    EXPECT_EQ(dos::HostPath(In("PUZZLE-700.DAT")), In("PUZZLE-700.DAT"));  // none: kept as written
+    EXPECT_EQ(dos::HostPath(dir.string() + "/NOWHERE/X.DAT"), dir.string() + "/NOWHERE/X.DAT");
+}
 
 TEST_F(DosFiles, CreatingForAppendKeepsWhatIsThere) {
     // Two nodes that both found the log missing: the second create must not wipe the first entry.

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/dos/caller_line.h"
 
 namespace {
@@ -44,6 +46,23 @@ TEST_F(Handles, OnlyWhatWasOpenAtTheStartCountsAsInherited) {
     EXPECT_TRUE(dos::HandleInherited(pair[0]));
     close(pair[0]);
     close(pair[1]);
+}
+
+TEST_F(Handles, EveryDescriptorOfAParentThatPassedHundredsIsNoted) {
+    // More than one read of the descriptor listing holds: the last ones count as much as the first.
+    std::vector<int> passed;
+    for (int i = 0; i < 600; ++i) {
+        int fd = fcntl(STDERR_FILENO, F_DUPFD, 3);
+        ASSERT_GE(fd, 0);
+        passed.push_back(fd);
+    }
+    dos::NoteInheritedHandles();
+    int own = dos::OwnHandle(open("/dev/null", O_RDONLY));
+    EXPECT_GT(own, passed.back());
+    for (int fd : passed) EXPECT_TRUE(dos::HandleInherited(fd)) << fd;
+    EXPECT_FALSE(dos::HandleInherited(own));
+    close(own);
+    for (int fd : passed) close(fd);
 }
 
 TEST_F(Handles, TheProgramsOwnDescriptorsGoAboveTheFloorAndAboveEveryInheritedOne) {

@@ -1,12 +1,13 @@
 #include "platform/dos/handles.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
+
+#include "platform/dos/linux/dir_names.h"
 
 namespace dos {
 namespace {
@@ -20,15 +21,17 @@ constexpr int ScannedWithoutProc = 1024;
 
 std::vector<int> OpenNow() {
     std::vector<int> found;
-    if (DIR* dir = opendir("/proc/self/fd")) {
-        const int own = dirfd(dir);
-        while (dirent* e = readdir(dir)) {
+    int own = -1;
+    const bool listed = ForEachName(
+        "/proc/self/fd",
+        [&](const char* name) {
             char* end = nullptr;
-            long n = std::strtol(e->d_name, &end, 10);
-            if (end != e->d_name && *end == '\0' && n != own && n >= 0) found.push_back(static_cast<int>(n));
-        }
-        closedir(dir);
-    } else {
+            long n = std::strtol(name, &end, 10);
+            if (end != name && *end == '\0' && n != own && n >= 0) found.push_back(static_cast<int>(n));
+            return false;
+        },
+        &own);
+    if (!listed) {
         for (int fd = 0; fd < ScannedWithoutProc; ++fd)
             if (fcntl(fd, F_GETFD) != -1) found.push_back(fd);
     }

@@ -1,12 +1,13 @@
 #include "platform/dos/path.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 
 #include <vector>
+
+#include "platform/dos/linux/dir_names.h"
 
 namespace dos {
 namespace {
@@ -27,16 +28,12 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 // The entry of dir whose name matches part without regard to case; part itself when none does.
 std::string MatchInDirectory(const std::string& dir, const std::string& part) {
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) return part;
     std::string found = part;
-    while (dirent* e = readdir(d)) {
-        if (SameIgnoringCase(e->d_name, part)) {
-            found = e->d_name;
-            break;
-        }
-    }
-    closedir(d);
+    ForEachName(dir.empty() ? "." : dir.c_str(), [&](const char* name) {
+        if (!SameIgnoringCase(name, part)) return false;
+        found = name;
+        return true;
+    });
     return found;
 }
 

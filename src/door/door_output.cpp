@@ -29,7 +29,7 @@ void SendToPort(std::string_view text) {
     // A caller who hung up right after typing still has those keys acted on: the run goes on
     // until they are read, and what it says meanwhile goes where the line takes it.
     if (CallerGone()) CarrierLost();
-    for (char c : text) PortSend(static_cast<std::uint8_t>(c));
+    PortSendBlock(text);
 }
 
 void LocalSetForeground(std::uint8_t colour) {

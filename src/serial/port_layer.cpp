@@ -1,5 +1,7 @@
 #include "serial/port_layer.h"
 
+#include <span>
+
 #include "config/caller_info.h"
 #include "platform/pc/interrupts.h"
 #include "serial/digi_driver.h"
@@ -108,6 +110,33 @@ void PortSend(std::uint8_t ch) {
         }
         DigiTransmit(PortLayer.DigiPort, ch);
         break;
+    }
+}
+
+void PortSendBlock(std::string_view bytes) {
+    if (PortLayer.Driver != PortDriver::InternalUart) {
+        for (char c : bytes) PortSend(static_cast<std::uint8_t>(c));
+        return;
+    }
+    // As PortSend byte by byte: each byte waits for the holding register and clear-to-send while
+    // carrier lasts, and one that finds carrier gone is dropped. A byte that finds them ready
+    // takes with it those after it that the chip takes at once.
+    const std::uint8_t port = PortLayer.UartPort;
+    auto rest = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    while (!rest.empty()) {
+        if (UartCtsOff(port) || UartTxBusy(port)) {
+            if (!PortCarrier())
+                rest = rest.subspan(1);
+            else
+                pc::WaitForInterrupt();
+            continue;
+        }
+        std::size_t taken = UartWriteBlock(port, rest);
+        if (taken == 0) {  // the driver's own way (a closed port drops the byte)
+            UartWrite(port, rest.front());
+            taken = 1;
+        }
+        rest = rest.subspan(taken);
     }
 }
 

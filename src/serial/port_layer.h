@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "base/counted_text.h"
 
@@ -38,6 +39,8 @@ void PortUseInternal();
 void PortOpen(std::uint8_t port);
 void PortSetSpeed(std::int32_t speed);
 void PortSend(std::uint8_t ch);
+// The same for each of the bytes in turn.
+void PortSendBlock(std::string_view bytes);
 bool PortCharWaiting();
 void PortReceive(std::uint8_t& ch);
 bool PortCarrier();

@@ -328,6 +328,32 @@ void UartWrite(std::uint8_t port, std::uint8_t byte) {
     pc::Sti();
 }
 
+std::size_t UartWriteBlock(std::uint8_t port, std::span<const std::uint8_t> bytes) {
+    UartPort* p = OpenPort(port);
+    if (p == nullptr || bytes.empty() || (p->Status & TxEmpty) == 0) return 0;
+    pc::Cli();
+    const std::size_t count = bytes.size() < p->OutSize ? bytes.size() : p->OutSize;
+    for (std::size_t i = 0; i < count; ++i) {
+        p->OutHead = Advance(p->OutHead, p->OutSize);
+        p->OutBuf[p->OutHead] = bytes[i];
+    }
+    if (p->OutHead == p->OutTail) p->Status = static_cast<std::uint8_t>(p->Status | TxFull);
+    p->Status = static_cast<std::uint8_t>(p->Status & ~TxEmpty);
+    Out<Ier>(*p, static_cast<std::uint8_t>(In<Ier>(*p) | IerThre));
+    pc::Sti();  // the handler hands the chip byte after byte for as long as it takes them
+    pc::Cli();
+    const std::uint16_t left = Held(p->OutHead, p->OutTail, p->OutSize, (p->Status & TxFull) != 0);
+    if (left != 0) {
+        // The chip holds a byte it cannot pass on: the rest are taken back, and the transmitter
+        // interrupt goes off as the handler turns it off once the buffer is empty.
+        p->OutHead = p->OutTail;
+        p->Status = static_cast<std::uint8_t>((p->Status | TxEmpty) & ~TxFull);
+        Out<Ier>(*p, IerEnabled);
+    }
+    pc::Sti();
+    return count - left;
+}
+
 void UartFlush(std::uint8_t port) {
     UartPort* p = OpenPort(port);
     if (p == nullptr) return;

@@ -15,7 +15,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/pc/registers.h"
@@ -62,6 +64,12 @@ void UartResetBuffers(std::uint8_t port, char which);  // I, O or B, either case
 std::uint16_t UartCount(std::uint8_t port, char which);  // I: free receive space; O: bytes to send
 std::uint8_t UartRead(std::uint8_t port);
 void UartWrite(std::uint8_t port, std::uint8_t byte);
+// With nothing waiting in the transmit buffer: hands the chip the bytes one after another, as
+// the handler does for UartWrite's, for as long as its holding register empties at once, and
+// returns how many it took. A screen then costs one interrupt, not one a byte. Those the chip
+// cannot take at once stay the caller's, and the driver is left as after UartWrite of the last
+// byte taken. 0 when the port is not open, or bytes wait in the buffer already.
+std::size_t UartWriteBlock(std::uint8_t port, std::span<const std::uint8_t> bytes);
 void UartFlush(std::uint8_t port);
 bool UartCtsOff(std::uint8_t port);
 bool UartTxBusy(std::uint8_t port);

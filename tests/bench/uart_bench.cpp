@@ -67,9 +67,15 @@ void ScreenToPseudoTerminal(benchmark::State& state) {
     OpenPort();
     line::Line& l = pc::ComLine(1);
     std::uint64_t writesBefore = l.hostWrites;
+    std::string screen;
+    for (int i = 0; i < 2000; ++i) screen.push_back(static_cast<char>('A' + i % 26));
+    const bool inBlocks = state.range(0) != 0;
     char buffer[8192];
     for (auto _ : state) {
-        for (int i = 0; i < 2000; ++i) PortSend(static_cast<std::uint8_t>('A' + i % 26));
+        if (inBlocks)
+            PortSendBlock(screen);
+        else
+            for (char c : screen) PortSend(static_cast<std::uint8_t>(c));
         PortFlush();
         line::Flush(l);
         while (read(master, buffer, sizeof buffer) > 0) {
@@ -83,7 +89,7 @@ void ScreenToPseudoTerminal(benchmark::State& state) {
     close(master);
     close(slave);
 }
-BENCHMARK(ScreenToPseudoTerminal);
+BENCHMARK(ScreenToPseudoTerminal)->ArgName("blocks")->Arg(0)->Arg(1);  // byte by byte, and as the door sends
 
 }  // namespace
 

@@ -20,13 +20,16 @@ struct Terminal {
 };
 Terminal terminal;
 
+// What the chip has sent is on its way to the terminal, whether or not the line has handed it to
+// the host yet: the terminal answers the query as soon as it is on the line.
 void Answer(line::Line& l) {
     if (terminal.answered) return;
-    const std::size_t query = l.sent.find("\x1b[6n");
+    const std::string seen = l.sent + l.out;
+    const std::size_t query = seen.find("\x1b[6n");
     if (query == std::string::npos) return;
     int column = 1;
-    for (std::size_t i = l.sent.rfind('\r', query) + 1; i < query; ++i)
-        if (!terminal.utf8 || (static_cast<unsigned char>(l.sent[i]) & 0xC0) != 0x80) ++column;
+    for (std::size_t i = seen.rfind('\r', query) + 1; i < query; ++i)
+        if (!terminal.utf8 || (static_cast<unsigned char>(seen[i]) & 0xC0) != 0x80) ++column;
     if (terminal.cterm) line::LoopbackInject(l, "\x1b[=67;84;101;114;109;1;316c");
     line::LoopbackInject(l, "\x1b[3;" + std::to_string(column) + "R");
     terminal.answered = true;

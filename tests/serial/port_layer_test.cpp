@@ -71,33 +71,60 @@ TEST_F(PortLayerTest, CallerBytesInAndOut) {
     EXPECT_EQ(ident, "kept");
 }
 
+void SendByteByByte(std::string_view text) {
+    for (char c : text) PortSend(static_cast<std::uint8_t>(c));
+}
+
 TEST_F(PortLayerTest, ScreenfulGoesOutWholeAndInOrder) {
     OpenInternal(1, 115200);
     std::string screen;
     for (int i = 0; i < 20000; ++i) screen.push_back(static_cast<char>(i % 251));
-    for (char c : screen) PortSend(static_cast<std::uint8_t>(c));
-    PortFlush();
-    pc::ServiceLines();
-    EXPECT_EQ(line::LoopbackTakeSent(*com1), screen);
+    for (const auto send : {&SendByteByByte, &PortSendBlock}) {
+        send(screen);
+        PortFlush();
+        pc::ServiceLines();
+        EXPECT_EQ(line::LoopbackTakeSent(*com1), screen);
+    }
 }
 
-// A caller's side that never stops sending: every service of the line brings more bytes.
-int floodServices = 0;
-void Flood(line::Line& l) {
-    line::LoopbackInject(l, "ffff");
-    if (++floodServices == 300000) line::LoopbackSetCarrier(l, false);  // ends a hung test
+int unstallAfter = 0;
+void UnstallLater(line::Line& l) {
+    if (unstallAfter > 0 && --unstallAfter == 0) line::LoopbackStall(l, false);
 }
 
-TEST_F(PortLayerTest, OutputKeepsFlowingWhileTheCallerFloodsTheLine) {
-    OpenInternal(1, 115200);
-    floodServices = 0;
-    com1->onService = &Flood;
-    for (int i = 0; i < 10000; ++i) PortSend('o');
-    PortFlush();
-    pc::ServiceLines();
-    EXPECT_TRUE(PortCarrier());
-    EXPECT_EQ(line::LoopbackTakeSent(*com1), std::string(10000, 'o'));
-    EXPECT_TRUE(PortCharWaiting());
+// As byte by byte, a caller who stopped reading holds the program in the send, each byte waiting
+// for the holding register; what it leaves in the driver is what byte by byte would leave.
+TEST_F(PortLayerTest, ABlockToAStalledCallerWaitsAsByteByByteDoes) {
+    std::string screen;  // more than the line holds
+    for (std::size_t i = 0; i < line::OutputCapacity + 3000; ++i) screen.push_back(static_cast<char>('a' + i % 26));
+    for (const auto send : {&SendByteByByte, &PortSendBlock}) {
+        OpenInternal(1, 115200);
+        line::LoopbackStall(*com1, true);
+        unstallAfter = 5;
+        com1->onService = &UnstallLater;
+        send(screen);
+        EXPECT_EQ(unstallAfter, 0) << "it waited for the caller";
+        PortFlush();
+        pc::ServiceLines();
+        EXPECT_TRUE(line::LoopbackTakeSent(*com1) == screen);
+
+        line::LoopbackStall(*com1, true);
+        servicesLeft = 5;
+        com1->onService = &DropCarrierLater;
+        send(screen);
+        EXPECT_EQ(servicesLeft, 0);
+        EXPECT_FALSE(PortCarrier());
+        EXPECT_EQ(UartCount(1, 'O'), 0);
+        EXPECT_EQ(pc::ComUart(1).ier, 0x0D);
+        line::LoopbackStall(*com1, false);
+        pc::ServiceLines();
+        pc::ServiceLines();
+        const std::string sent = line::LoopbackTakeSent(*com1);
+        EXPECT_EQ(sent.size(), line::OutputCapacity + 1) << "what waited when carrier went is dropped";
+        EXPECT_TRUE(sent == screen.substr(0, sent.size()));
+        UartCloseAll();
+        com1 = &pc::AssignLoopback(1, 0x3F8, 4);
+    }
 }
 
 TEST_F(PortLayerTest, OpenClosesEveryOtherInternalPortFirst) {
@@ -151,6 +178,7 @@ TEST_F(PortLayerTest, AfterCloseBytesAreDroppedAndCarrierIsStillRead) {
     PortClose(1);
     EXPECT_TRUE(PortCarrier());
     PortSend('n');
+    PortSendBlock("no");
     pc::ServiceLines();
     EXPECT_EQ(line::LoopbackTakeSent(*com1), "");
 }

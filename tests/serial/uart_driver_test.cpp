@@ -149,6 +149,57 @@ TEST_F(UartDriverTest, StalledLineFillsTheRingAndWritesWaitUntilItMoves) {
     EXPECT_EQ(pc::ComUart(1).ier & 0x02, 0) << "the handler switched the transmitter interrupt off";
 }
 
+std::span<const std::uint8_t> Bytes(std::string_view text) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+TEST_F(UartDriverTest, ABlockGoesToTheChipForAsLongAsItTakesItAndTheRestStaysTheCallers) {
+    ASSERT_TRUE(UartOpen(1, 16, 16));
+    UartSetLine(1, 9600, 8, 'N', 1);
+    std::string text;  // more than the ring holds: the handler passes byte after byte on
+    for (int i = 0; i < 100; ++i) text.push_back(static_cast<char>('a' + i % 26));
+    EXPECT_EQ(UartWriteBlock(1, Bytes(text)), 16u) << "at most the ring at a time";
+    EXPECT_EQ(UartWriteBlock(1, Bytes(text).subspan(16)), 16u);
+    pc::ServiceLines();
+    EXPECT_EQ(line::LoopbackTakeSent(*com1), text.substr(0, 32));
+    EXPECT_EQ(UartDriver.Ports[1].Status & (TxEmpty | TxFull), TxEmpty);
+    EXPECT_EQ(pc::ComUart(1).ier & 0x02, 0) << "the handler switched the transmitter interrupt off";
+
+    // A caller who stopped reading: the line fills, the chip keeps one byte, the rest come back.
+    line::LoopbackStall(*com1, true);
+    std::string screen;
+    for (std::size_t i = 0; i < line::OutputCapacity + 100; ++i) screen.push_back(static_cast<char>('A' + i % 26));
+    std::size_t taken = 0;
+    while (taken < screen.size()) {
+        const std::size_t n = UartWriteBlock(1, Bytes(screen).subspan(taken));
+        if (n == 0) break;
+        taken += n;
+    }
+    EXPECT_EQ(taken, line::OutputCapacity + 1);
+    EXPECT_TRUE(UartTxBusy(1));
+    EXPECT_EQ(UartCount(1, 'O'), 0);
+    EXPECT_EQ(UartDriver.Ports[1].Status & (TxEmpty | TxFull), TxEmpty);
+    EXPECT_EQ(pc::ComUart(1).ier, 0x0D) << "as after UartWrite of the byte the chip holds";
+    line::LoopbackStall(*com1, false);
+    pc::ServiceLines();  // the line's bytes go, the chip's byte follows them into the line
+    pc::ServiceLines();
+    const std::string sent = line::LoopbackTakeSent(*com1);
+    EXPECT_EQ(sent.size(), taken);
+    EXPECT_TRUE(sent == screen.substr(0, taken));
+    EXPECT_FALSE(UartTxBusy(1));
+
+}
+
+TEST_F(UartDriverTest, ABlockToAClosedPortIsDropped) {
+    EXPECT_EQ(UartWriteBlock(1, Bytes("no")), 0u);
+    ASSERT_TRUE(UartOpen(1, 16, 16));
+    EXPECT_EQ(UartWriteBlock(1, Bytes("")), 0u);
+    UartClose(1);
+    EXPECT_EQ(UartWriteBlock(1, Bytes("no")), 0u);
+    pc::ServiceLines();
+    EXPECT_EQ(line::LoopbackTakeSent(*com1), "");
+}
+
 TEST_F(UartDriverTest, SharedIrqKeepsTheHandlerUntilTheLastPortCloses) {
     line::Line& com3 = pc::AssignLoopback(3, 0x3E8, 4);
     pc::FarPointer original = pc::GetVector(0x0C);

@@ -21,8 +21,10 @@ void ReadTerminalNow() {
     if (source == Source::Terminal && reader != nullptr) reader();
 }
 
-// Reading the terminal costs system calls; a key wait asks thousands of times a second.
+// Reading the terminal costs system calls; a key wait asks thousands of times a second. Without
+// a terminal to read (a headless node) not even the clock is read.
 void ReadTerminalPaced() {
+    if (source != Source::Terminal || reader == nullptr) return;
     std::uint64_t now = systime::Milliseconds();
     if (readOnce && now == lastReadMs) return;
     readOnce = true;

@@ -19,9 +19,8 @@ void GameMain() {
     DoorStart("Vexal.ctl");
     DoorState.ProgramName = "Vexal v1.1";
     CallerInfo.StatusLine = true;
-    // The caller's first screen does not wait for the node to list itself for the sysop's
-    // monitor (a socket to make and bind in the run folder): the menu goes out first.
-    MenuLoop(PublishNode);
+    PublishNode();
+    MenuLoop();
     DoorClearScreen();
     DoorWriteAt(28, 4, "Thank-you for playing Vexal!");
     DoorWriteLine();

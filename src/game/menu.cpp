@@ -17,7 +17,6 @@
 #include "game/puzzle_files.h"
 #include "game/saved_games.h"
 #include "game/tunes.h"
-#include "platform/clock/event_wait.h"
 
 namespace {
 
@@ -125,12 +124,8 @@ void ShowAbout() {
     } while (key != 13);
 }
 
-void MenuLoop(void (*afterFirstMenu)()) {
+void MenuLoop() {
     DrawMenuScreen();
-    if (afterFirstMenu != nullptr) {
-        events::Flush();
-        afterFirstMenu();
-    }
     do {
         DoorReadKey(GameState.LastKey);
         DoorWipeNote();

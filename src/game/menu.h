@@ -2,9 +2,7 @@
 #pragma once
 
 void DrawMenuScreen();
-// The menu until the caller quits. afterFirstMenu, when given, runs once the first menu has gone
-// out to the caller (and to the local screen), before the first key is awaited.
-void MenuLoop(void (*afterFirstMenu)() = nullptr);
+void MenuLoop();
 void ChoosePuzzle();
 // What the menu says when key 2 finds nothing to resume: no saved game (a note), or the saved
 // puzzle gone (on the prompt row, with the tune); the menu stays.

@@ -57,26 +57,6 @@ TEST_F(Menu, PlayingASelectedPuzzleWhoseFilesAreGoneIsRefusedAsChoosingItIs) {
     EXPECT_EQ(SelectionLine(), "Current selectected puzzle : 1");
 }
 
-TEST_F(Menu, WhatWaitsForTheFirstMenuRunsOnceThatMenuHasGoneOutToTheCaller) {
-    RemoteCaller();
-    keyboard::Push("4");  // the about screen, and the menu again after it
-    keyboard::Push("\r");
-    keyboard::Push("5");
-    // What the line has written to the host by then, without a flush of the test's own.
-    static line::Line* line;
-    static int calls;
-    static std::string sentBefore;
-    line = caller;
-    calls = 0;
-    sentBefore.clear();
-    MenuLoop([] {
-        ++calls;
-        sentBefore = line::LoopbackTakeSent(*line);
-    });
-    EXPECT_EQ(calls, 1);
-    EXPECT_NE(sentBefore.find("5 - Quit back to "), std::string::npos);
-}
-
 TEST_F(Menu, NumberPromptTakesTheNumberIn8BitsAndRepeatsOutsideTheRange) {
     const struct {
         const char* typed;

@@ -33,8 +33,16 @@ std::string Errno() { return std::strerror(errno); }
 
 // The program's effective user, asked of the kernel directly: glibc's geteuid sits alone in a
 // 64 KiB block of its code that nothing else a node runs touches, and a node would map the
-// block for this one question.
-uid_t EffectiveUser() { return static_cast<uid_t>(syscall(SYS_geteuid)); }
+// block for this one question. Where the kernel keeps a 16-bit call under the plain name
+// (32-bit ARM, as on a Raspberry Pi, and x86), the 32-bit one: the 16-bit one answers 65534
+// for every user above 65535.
+uid_t EffectiveUser() {
+#ifdef SYS_geteuid32
+    return static_cast<uid_t>(syscall(SYS_geteuid32));
+#else
+    return static_cast<uid_t>(syscall(SYS_geteuid));
+#endif
+}
 
 sockaddr_un AddressOf(const std::string& path) {
     sockaddr_un a{};

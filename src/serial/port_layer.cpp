@@ -89,19 +89,27 @@ void PortSetSpeed(std::int32_t speed) {
     }
 }
 
+namespace {
+
+// The only hardware flow control: a byte waits for the holding register and for clear-to-send,
+// for as long as carrier lasts. False when carrier went first.
+bool UartReadyToSend() {
+    while (UartCtsOff(PortLayer.UartPort) || UartTxBusy(PortLayer.UartPort)) {
+        if (!PortCarrier()) return false;
+        pc::WaitForInterrupt();
+    }
+    return true;
+}
+
+}  // namespace
+
 void PortSend(std::uint8_t ch) {
     switch (PortLayer.Driver) {
     case PortDriver::Fossil:
         FossilTransmit(PortLayer.FossilPort, ch);
         break;
     case PortDriver::InternalUart:
-        // The only hardware flow control: each byte waits for the holding register and for
-        // clear-to-send, for as long as carrier lasts.
-        while (UartCtsOff(PortLayer.UartPort) || UartTxBusy(PortLayer.UartPort)) {
-            if (!PortCarrier()) return;
-            pc::WaitForInterrupt();
-        }
-        UartWrite(PortLayer.UartPort, ch);
+        if (UartReadyToSend()) UartWrite(PortLayer.UartPort, ch);
         break;
     case PortDriver::DigiBoard:
         while (!DigiTxReady) {
@@ -118,17 +126,13 @@ void PortSendBlock(std::string_view bytes) {
         for (char c : bytes) PortSend(static_cast<std::uint8_t>(c));
         return;
     }
-    // As PortSend byte by byte: each byte waits for the holding register and clear-to-send while
-    // carrier lasts, and one that finds carrier gone is dropped. A byte that finds them ready
-    // takes with it those after it that the chip takes at once.
+    // As PortSend byte by byte: a byte that finds carrier gone is dropped, and one that finds the
+    // chip ready takes with it those after it that the chip takes at once.
     const std::uint8_t port = PortLayer.UartPort;
     auto rest = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     while (!rest.empty()) {
-        if (UartCtsOff(port) || UartTxBusy(port)) {
-            if (!PortCarrier())
-                rest = rest.subspan(1);
-            else
-                pc::WaitForInterrupt();
+        if (!UartReadyToSend()) {
+            rest = rest.subspan(1);
             continue;
         }
         std::size_t taken = UartWriteBlock(port, rest);

@@ -46,7 +46,7 @@ TEST_F(Menu, PlayingASelectedPuzzleWhoseFilesAreGoneIsRefusedAsChoosingItIs) {
     keyboard::Push("1");  // plays puzzle 7
     keyboard::Push("4");
     keyboard::Push("5");
-    EXPECT_EQ(EndStatus([] { MenuLoop(); }), -1);  // no run-time error
+    EXPECT_EQ(EndStatus(MenuLoop), -1);  // no run-time error
     const std::string sent = Sent();
     const std::size_t refused = sent.find("Selected puzzle 1 does not seem to exist!   ");
     ASSERT_NE(refused, std::string::npos);

@@ -26,14 +26,42 @@ function(vexal_hot_layout target library list)
   endif()
 
   # What every start runs besides: the start-up code of the C runtime, constructors, atexit.
-  set(hot "    *(.text.startup .text.startup.*)\n")
-  string(APPEND hot "    *crt1.o(.text .text.*) *crti.o(.text .text.*) *crtbegin*.o(.text .text.*)\n")
-  string(APPEND hot "    *libc_nonshared.a:*(.text .text.*)\n")
-  file(STRINGS ${list} sections REGEX "^[.]text[.]")
-  foreach(section ${sections})
-    string(APPEND hot "    *(${section} ${section}.*)\n")
+  set(idle "    *(.text.startup .text.startup.*)\n")
+  string(APPEND idle "    *crt1.o(.text .text.*) *crti.o(.text .text.*) *crtbegin*.o(.text .text.*)\n")
+  string(APPEND idle "    *libc_nonshared.a:*(.text .text.*)\n")
+  # The list: what a start and an idle menu run, then (after its marker line) what a node runs
+  # later.
+  file(STRINGS ${list} lines REGEX "^([.]text[.]|# After the idle menu)")
+  set(later "")
+  set(part idle)
+  foreach(line ${lines})
+    if(line MATCHES "^#")
+      set(part later)
+    else()
+      string(APPEND ${part} "    *(${line} ${line}.*)\n")
+    endif()
   endforeach()
-  string(REPLACE "${text_start}" "${text_start}${hot}" script "${script}")
+  # The kernel's blocks stop at the end of a mapping: the code of a start and an idle menu is an
+  # output section of its own, and the rest of the text begins more than a segment alignment
+  # further on (at the same offset in the file, so the file does not grow), which makes the
+  # linker give it a segment of its own. A node then maps only the pages of what it ran, not the
+  # rest of the block that holds their end.
+  set(hot "  .text.hot       :\n  {\n${idle}  }\n")
+  string(APPEND hot "  . = ALIGN(CONSTANT (MAXPAGESIZE)) + CONSTANT (MAXPAGESIZE) + (. & (CONSTANT (MAXPAGESIZE) - 1));\n")
+  string(REPLACE "${text_start}" "\n${hot}${text_start}${later}" script "${script}")
+  # The read-only data of the program's own code (not of the libraries linked in, nearly none of
+  # which a stdio node reads) goes with the ELF headers and the dynamic symbols, which the loader
+  # reads at every start anyway: a node maps that first segment whole, a few pages, and none of
+  # the block of .rodata. Strings are merged only within an output section, so none of the
+  # program's ends up among a library's. Inserted before .init (or the alignment that starts
+  # the code's segment): read-only data stays out of the code's pages where the linker keeps
+  # them apart.
+  string(REGEX MATCH "\n(  \\. = ALIGN\\(CONSTANT \\(MAXPAGESIZE\\)\\);\n)?  \\.init[ \t]*:" init_start "${script}")
+  if(init_start)
+    set(data "(.rodata .rodata.* .gnu.linkonce.r.*)")
+    set(own ":*${data} *${CMAKE_STATIC_LIBRARY_PREFIX}${library}${CMAKE_STATIC_LIBRARY_SUFFIX}:*${data}")
+    string(REPLACE "${init_start}" "\n  .rodata.hot     : { ${own} }${init_start}" script "${script}")
+  endif()
   file(WRITE ${dir}/vexal.ld "${script}\n")
   set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
 

@@ -10,6 +10,7 @@
 #include "game/saved_games.h"
 #include "platform/dos/exit.h"
 #include "platform/dos/open_codes.h"
+#include "platform/dos/start_code.h"
 #include "termination/termination_handler.h"
 
 void GameMain() {
@@ -20,6 +21,7 @@ void GameMain() {
     DoorState.ProgramName = "Vexal v1.1";
     CallerInfo.StatusLine = true;
     PublishNode();
+    dos::ReleaseStartCode();
     MenuLoop();
     DoorClearScreen();
     DoorWriteAt(28, 4, "Thank-you for playing Vexal!");

@@ -50,20 +50,20 @@ function(vexal_hot_layout target library list)
   # symbols, and the program gives its pages back once the start is over (dos::ReleaseStartCode).
   # It begins on a page of its own, and it ends the mapping: the rest of its last page is only
   # the file's next bytes, which run at the next segment's addresses, not here.
-  set(idle "    *crt1.o(.text .text.*) *crti.o(.text .text.*) *crtbegin*.o(.text .text.*)\n")
-  string(APPEND idle "    *libc_nonshared.a:*(.text .text.*)\n")
-  string(APPEND idle "${kept}")
-  string(APPEND idle "    . = ALIGN(CONSTANT (COMMONPAGESIZE));\n")
-  string(APPEND idle "    vexal_start_code_begin = .;\n")
-  string(APPEND idle "    *(.text.startup .text.startup.*)\n")
-  string(APPEND idle "${start}")
-  string(APPEND idle "    vexal_start_code_end = ALIGN(CONSTANT (COMMONPAGESIZE));\n")
+  set(laid_out "    *crt1.o(.text .text.*) *crti.o(.text .text.*) *crtbegin*.o(.text .text.*)\n")
+  string(APPEND laid_out "    *libc_nonshared.a:*(.text .text.*)\n")
+  string(APPEND laid_out "${kept}")
+  string(APPEND laid_out "    . = ALIGN(CONSTANT (COMMONPAGESIZE));\n")
+  string(APPEND laid_out "    vexal_start_code_begin = .;\n")
+  string(APPEND laid_out "    *(.text.startup .text.startup.*)\n")
+  string(APPEND laid_out "${start}")
+  string(APPEND laid_out "    vexal_start_code_end = ALIGN(CONSTANT (COMMONPAGESIZE));\n")
   # The kernel's blocks stop at the end of a mapping: the code of a start and an idle menu is an
   # output section of its own, and the rest of the text begins more than a segment alignment
   # further on (at the same offset in the file, so the file does not grow), which makes the
   # linker give it a segment of its own. A node then maps only the pages of what it ran, not the
   # rest of the block that holds their end.
-  set(hot "  .text.hot       :\n  {\n${idle}  }\n")
+  set(hot "  .text.hot       :\n  {\n${laid_out}  }\n")
   string(APPEND hot "  . = ALIGN(CONSTANT (MAXPAGESIZE)) + CONSTANT (MAXPAGESIZE) + (. & (CONSTANT (MAXPAGESIZE) - 1));\n")
   string(REPLACE "${text_start}" "\n${hot}${text_start}${later}" script "${script}")
   # The read-only data of the program's own code (not of the libraries linked in, nearly none of

@@ -111,6 +111,19 @@ void Flush() {
     }
 }
 
+void FlushFirst() {
+    // Copy first, as Flush does. AddFirst's ids are the negative ones, below every id of Add.
+    std::vector<Source> first;
+    for (auto& [id, s] : sources) {
+        if (id >= 0) break;
+        first.push_back(s);
+    }
+    for (const Source& s : first) {
+        short wanted = 0;
+        if (s.prepare != nullptr) s.prepare(s.context, &wanted);
+    }
+}
+
 void Reset() { sources.clear(); }
 
 void WaitOne(int descriptor, short wanted, int maxMs) {

@@ -128,6 +128,7 @@ void ShowAbout() {
 void MenuLoop(void (*afterFirstMenu)()) {
     DrawMenuScreen();
     if (afterFirstMenu != nullptr) {
+        // The caller's line only: the sysop's screen is drawn at the key wait, after its status line.
         events::FlushFirst();
         afterFirstMenu();
     }

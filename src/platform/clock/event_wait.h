@@ -50,8 +50,8 @@ void Poll();
 // Only what a wait does before it sleeps: every source's prepare (the lines write what they
 // collected, the sysop's screen is drawn); nothing is taken in.
 void Flush();
-// Only the first part of that: the prepares of the sources added with AddFirst (the caller's line
-// writes what it collected); the sysop's screen is left for the next wait.
+// The same for the sources added with AddFirst only (the caller's line): what a program about to
+// wait for the caller has written goes out now, before the work it does ahead of the wait.
 void FlushFirst();
 
 // The longest the fake clock moves in one wait that has no time to wake at: a test that waits

@@ -12,15 +12,25 @@
 #include "platform/dos/open_codes.h"
 #include "termination/termination_handler.h"
 
+namespace {
+
+// What the caller does not wait for: the check of the save file (which lists the folder when
+// VEXAL.SAV is not there in its own case) and the node's socket for the sysop's monitor (made and
+// bound in the run folder). Both are told before the caller can choose anything.
+void AfterFirstMenu() {
+    WarnIfSavesCannotBeWritten();
+    PublishNode();
+}
+
+}  // namespace
+
 void GameMain() {
     InstallTerminationHandler();
     if (ShareInstalled()) RecordOpenMode = 66;
-    WarnIfSavesCannotBeWritten();
     DoorStart("Vexal.ctl");
     DoorState.ProgramName = "Vexal v1.1";
     CallerInfo.StatusLine = true;
-    PublishNode();
-    MenuLoop();
+    MenuLoop(AfterFirstMenu);
     DoorClearScreen();
     DoorWriteAt(28, 4, "Thank-you for playing Vexal!");
     DoorWriteLine();

@@ -47,6 +47,9 @@ void ReadLocalKey(char& ch) {
 // the platform that needs the wait to wake at a time of its own adds an events::Source with
 // wakeAt (platform/clock/event_wait.h).
 void WaitForKey(char& key) {
+    // What the caller is to see before answering (the echo of the last key, a whole screen) goes
+    // out now, ahead of this pass's reads and supervision, rather than at the sleep's prepare.
+    events::FlushFirst();
     DoorState.IdleCount = 0;
     char ch = 0;
     key = 0;

@@ -100,16 +100,36 @@ void Wait(int maxMs) { RunWait(systime::Milliseconds() + static_cast<std::uint64
 
 void Poll() { RunWait(0, false); }
 
-void Flush() {
-    // Copy first: a prepare may add or remove sources.
-    std::vector<Source> all;
-    all.reserve(sources.size());
-    for (auto& [id, s] : sources) all.push_back(s);
+namespace {
+
+// Every source's prepare, or only those added with AddFirst (their ids are below 0). Copied
+// first: a prepare may add or remove sources. The copy is kept between calls, as the wait's lists
+// are, unless a prepare flushes again.
+void PrepareSources(bool firstOnly) {
+    static std::vector<Source> keptCopy;
+    static int flushing = 0;
+    std::vector<Source> own;
+    std::vector<Source>& all = flushing == 0 ? keptCopy : own;
+    struct Inside {
+        Inside() { ++flushing; }
+        ~Inside() { --flushing; }  // also when a prepare ends the program (a test's end throws)
+    } inside;
+    all.clear();
+    for (auto& [id, s] : sources) {
+        if (firstOnly && id >= 0) break;
+        all.push_back(s);
+    }
     for (const Source& s : all) {
         short wanted = 0;
         if (s.prepare != nullptr) s.prepare(s.context, &wanted);
     }
 }
+
+}  // namespace
+
+void Flush() { PrepareSources(false); }
+
+void FlushFirst() { PrepareSources(true); }
 
 void Reset() { sources.clear(); }
 

@@ -47,9 +47,6 @@ void ReadLocalKey(char& ch) {
 // the platform that needs the wait to wake at a time of its own adds an events::Source with
 // wakeAt (platform/clock/event_wait.h).
 void WaitForKey(char& key) {
-    // What the caller is to see before answering (the echo of the last key, a whole screen) goes
-    // out now, ahead of this pass's reads and supervision, rather than at the sleep's prepare.
-    events::FlushFirst();
     DoorState.IdleCount = 0;
     char ch = 0;
     key = 0;
@@ -58,6 +55,10 @@ void WaitForKey(char& key) {
         if (!CallerInfo.LocalMode && ReadRemoteChar(ch)) DoorState.LastKeyRemote = true;
         if (keyboard::KeyPressed()) ReadLocalKey(ch);
         if (ch != 0) key = ch;
+        // No key waits: what the caller is to see before answering (the echo of the last key, a
+        // whole screen) goes out now, ahead of the supervision and the sleep's prepare. The
+        // echoes of keys typed ahead still go out together, at the pass that finds none.
+        if (key == 0) events::FlushFirst();
         DoorState.IdleCount = static_cast<std::int16_t>(DoorState.IdleCount % 1000 + 1);
         std::uint64_t wake = Supervise(WaitKind::Key, key != 0);
         if (key != 0) break;

@@ -78,6 +78,30 @@ void RunWait(std::uint64_t until, bool sleep) {
     }
 }
 
+// Every source's prepare, or only those added with AddFirst (their ids are below 0). Copied
+// first: a prepare may add or remove sources. The copy is kept between flushes, as the wait's
+// lists are, unless a prepare flushes again.
+std::vector<Source> flushed;
+int flushDepth = 0;
+
+void PrepareSources(bool firstOnly) {
+    std::vector<Source> own;
+    std::vector<Source>& all = flushDepth == 0 ? flushed : own;
+    struct Depth {
+        Depth() { ++flushDepth; }
+        ~Depth() { --flushDepth; }  // also when a prepare ends the program (a test's end throws)
+    } inside;
+    all.clear();
+    for (auto& [id, s] : sources) {
+        if (firstOnly && id >= 0) break;
+        all.push_back(s);
+    }
+    for (const Source& s : all) {
+        short wanted = 0;
+        if (s.prepare != nullptr) s.prepare(s.context, &wanted);
+    }
+}
+
 }  // namespace
 
 int Add(const Source& source) {
@@ -99,33 +123,6 @@ void WaitUntil(std::uint64_t until) { RunWait(until, true); }
 void Wait(int maxMs) { RunWait(systime::Milliseconds() + static_cast<std::uint64_t>(maxMs > 0 ? maxMs : 0), true); }
 
 void Poll() { RunWait(0, false); }
-
-namespace {
-
-// Every source's prepare, or only those added with AddFirst (their ids are below 0). Copied
-// first: a prepare may add or remove sources. The copy is kept between calls, as the wait's lists
-// are, unless a prepare flushes again.
-void PrepareSources(bool firstOnly) {
-    static std::vector<Source> keptCopy;
-    static int flushing = 0;
-    std::vector<Source> own;
-    std::vector<Source>& all = flushing == 0 ? keptCopy : own;
-    struct Inside {
-        Inside() { ++flushing; }
-        ~Inside() { --flushing; }  // also when a prepare ends the program (a test's end throws)
-    } inside;
-    all.clear();
-    for (auto& [id, s] : sources) {
-        if (firstOnly && id >= 0) break;
-        all.push_back(s);
-    }
-    for (const Source& s : all) {
-        short wanted = 0;
-        if (s.prepare != nullptr) s.prepare(s.context, &wanted);
-    }
-}
-
-}  // namespace
 
 void Flush() { PrepareSources(false); }
 

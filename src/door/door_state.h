@@ -7,6 +7,7 @@
 
 #include "base/counted_text.h"
 #include "door/key_sequences.h"
+#include "platform/clock/systime.h"
 
 struct DoorStateRecord {
     // Output.
@@ -24,7 +25,9 @@ struct DoorStateRecord {
     KeyDecoderRecord CallerKeys;  // the caller's bytes on their way to becoming keys
     std::uint8_t NoteLength = 0;  // the caller's note on the prompt row, 0 when none is shown
 
-    // Time limit.
+    // Time limit: the moment the run began, and its time of day once first needed.
+    systime::Instant StartedAt;
+    bool StartTimeKnown = false;
     std::uint16_t StartHour = 0;
     std::uint16_t StartMinute = 0;
     std::uint16_t StartSecond = 0;

@@ -23,6 +23,13 @@ Elapsed ElapsedTime(std::int32_t h, std::int32_t m, std::int32_t s, std::int32_t
 
 Elapsed ElapsedSinceStart() {
     systime::TimeOfDay now = systime::GetTime();
+    if (!DoorState.StartTimeKnown) {
+        const systime::TimeOfDay start = systime::TimeOfDayAt(DoorState.StartedAt);
+        DoorState.StartHour = start.hour;
+        DoorState.StartMinute = start.minute;
+        DoorState.StartSecond = start.second;
+        DoorState.StartTimeKnown = true;
+    }
     return ElapsedTime(now.hour, now.minute, now.second, DoorState.StartHour, DoorState.StartMinute,
                        DoorState.StartSecond);
 }
@@ -35,10 +42,10 @@ std::int16_t MinutesLeft(const Elapsed& elapsed) {
 std::int16_t MinutesLeft() { return MinutesLeft(ElapsedSinceStart()); }
 
 void StartDoorClock() {
-    systime::TimeOfDay now = systime::GetTime();
-    DoorState.StartHour = now.hour;
-    DoorState.StartMinute = now.minute;
-    DoorState.StartSecond = now.second;
+    // Told as a time of day when first needed (the status line, at the first key wait): the time
+    // zone is read after the first menu has gone out.
+    DoorState.StartedAt = systime::Now();
+    DoorState.StartTimeKnown = false;
 }
 
 bool TimeUsedUp(const Elapsed& elapsed) { return MinutesLeft(elapsed) < 1; }

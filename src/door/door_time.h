@@ -18,7 +18,7 @@ Elapsed ElapsedSinceStart();
 // given time has passed.
 std::int16_t MinutesLeft();
 std::int16_t MinutesLeft(const Elapsed& elapsed);
-// Reads the time of day as the start of the door run.
+// Takes the moment now as the start of the door run.
 void StartDoorClock();
 // The time limit, tested by the status-line refresh with its own reading of the clock (so that
 // the test and the countdown agree): no minute is left once the given time has passed.

@@ -55,6 +55,10 @@ void WaitForKey(char& key) {
         if (!CallerInfo.LocalMode && ReadRemoteChar(ch)) DoorState.LastKeyRemote = true;
         if (keyboard::KeyPressed()) ReadLocalKey(ch);
         if (ch != 0) key = ch;
+        // No key waits: what the caller is to see before answering (the echo of the last key, a
+        // whole screen) goes out now, ahead of the supervision and the sleep's prepare. The
+        // echoes of keys typed ahead still go out together, at the pass that finds none.
+        if (key == 0) events::FlushFirst();
         DoorState.IdleCount = static_cast<std::int16_t>(DoorState.IdleCount % 1000 + 1);
         std::uint64_t wake = Supervise(WaitKind::Key, key != 0);
         if (key != 0) break;

@@ -17,6 +17,7 @@
 #include "game/puzzle_files.h"
 #include "game/saved_games.h"
 #include "game/tunes.h"
+#include "platform/clock/event_wait.h"
 
 namespace {
 
@@ -124,8 +125,13 @@ void ShowAbout() {
     } while (key != 13);
 }
 
-void MenuLoop() {
+void MenuLoop(void (*afterFirstMenu)()) {
     DrawMenuScreen();
+    if (afterFirstMenu != nullptr) {
+        // The caller's line only: the sysop's screen is drawn at the key wait, after its status line.
+        events::FlushFirst();
+        afterFirstMenu();
+    }
     do {
         DoorReadKey(GameState.LastKey);
         DoorWipeNote();

@@ -13,8 +13,8 @@ Each figure is printed as min / median / max over the runs (the two set-ups take
 machine slows both alike), with its goal. Then a table of the door beside the bare program, both
 stdio nodes, figure by figure (memory idle, also shared among 128 nodes; start, processor time to
 the menu, quit; board, echo, paste; idle wake-ups), each as door / bare program with the goal for
-that ratio. Needs tmux and strace (scripts/install-deps installs both). It prints figures; it
-never fails on a slow machine.
+that ratio; the echo with both running at once, a key to each in turn. Needs tmux and strace
+(scripts/install-deps installs both). It prints figures; it never fails on a slow machine.
 
 VEXAL_RUN_PREFIX, as words, runs the door and the bare program under an emulator (qemu-user, for
 the build of another machine: the bench_door target of that build sets it); there only the
@@ -194,24 +194,26 @@ def echo_delays(caller):
     return delays
 
 
+def key_echo_delay(caller, i):
+    """The time from the i-th key (a digit, then a backspace) to the first byte of its echo; then a
+    pause, as a typist's between keys."""
+    key = b"1" if i % 2 == 0 else b"\b"
+    answer = b"1" if key == b"1" else b"\b \b"
+    mark = len(caller.received)
+    t0 = time.perf_counter()
+    caller.send(key)
+    first = None
+    while len(caller.received) - mark < len(answer):
+        if caller.read_available(2.0) and first is None:
+            first = time.perf_counter()
+        if first is None and time.perf_counter() - t0 > 5.0:
+            raise SystemExit("no echo")
+    time.sleep(0.005)
+    return first - t0
+
+
 def key_echo_delays(caller, keys=KEYS):
-    """The time from each of keys keys (a digit, then a backspace) to the first byte of its echo."""
-    delays = []
-    for i in range(keys):
-        key = b"1" if i % 2 == 0 else b"\b"
-        answer = b"1" if key == b"1" else b"\b \b"
-        mark = len(caller.received)
-        t0 = time.perf_counter()
-        caller.send(key)
-        first = None
-        while len(caller.received) - mark < len(answer):
-            if caller.read_available(2.0) and first is None:
-                first = time.perf_counter()
-            if first is None and time.perf_counter() - t0 > 5.0:
-                raise SystemExit("no echo")
-        delays.append(first - t0)
-        time.sleep(0.005)
-    return delays
+    return [key_echo_delay(caller, i) for i in range(keys)]
 
 
 def about_screens(door):
@@ -408,7 +410,7 @@ TABLE = [
     ("wakes", "wake-ups a minute, idle headless node, nobody watching", "/min", None, 1.0),
     ("idle", "processor time idle, headless node", "% of a core", None, 0.05),
 ]
-TABLE_KEYS = 100
+TABLE_KEYS = 400  # the echo's median and p99 of each run: with a few hundred keys they settle
 BOARDS = 10
 PASTE = 1024 * 1024
 NODES = 128
@@ -515,14 +517,10 @@ def table_round(kind, command, cwd, board_bytes, figures):
         add("idle", (cpu_ns(pid) - c0) / 1e9 / idled * 100)
         add("rss", rss_kb(pid))
         add("pss", pss_kb(pid))
-        if kind == "door":
+        if kind == "door":  # the board of puzzle 1, chosen at the prompt (the echo is measured apart)
             caller.send(b"3")
             caller.wait_for(PROMPT)
             caller.drain(0.2)
-        delays = sorted(key_echo_delays(caller, TABLE_KEYS))
-        add("echo p50", statistics.median(delays) * 1000)
-        add("echo p99", delays[min(len(delays) - 1, int(len(delays) * 0.99))] * 1000)
-        if kind == "door":
             caller.send(b"1\r")
             caller.wait_for(b"Current selectected puzzle : 1")
             caller.drain(0.2)
@@ -580,6 +578,34 @@ def pss_of_many(kind, command, cwd_of, figures):
             caller.close()
 
 
+def paired_echo(door_command, door_cwd, bare_command, bare_cwd, figures):
+    """Key to first echo for the door (at the puzzle-number prompt) and the bare program, both
+    running at once, a key to each in turn: an echo takes a few hundred microseconds, most of them
+    the pseudo-terminals' kernel work and its scheduling, which drift with the machine's load by
+    more than the two programs differ; measured key by key side by side, both see the same load."""
+    door = TableNode("door", door_command, door_cwd)
+    bare = None
+    try:
+        bare = TableNode("bare", bare_command, bare_cwd)
+        for node in (door, bare):
+            node.caller.drain(0.3)
+        door.caller.send(b"3")
+        door.caller.wait_for(PROMPT)
+        door.caller.drain(0.2)
+        delays = {"door": [], "bare": []}
+        for i in range(TABLE_KEYS):
+            for node in (door, bare):
+                delays[node.kind].append(key_echo_delay(node.caller, i))
+        for kind, values in delays.items():
+            values.sort()
+            figures.setdefault((kind, "echo p50"), []).append(statistics.median(values) * 1000)
+            figures.setdefault((kind, "echo p99"), []).append(values[min(len(values) - 1, int(len(values) * 0.99))] * 1000)
+    finally:
+        door.stop()
+        if bare is not None:
+            bare.stop()
+
+
 def run_table(game, bare, workdir, figures, runs):
     target = os.path.join(workdir, "table")
     shutil.copytree(game, target)
@@ -604,6 +630,8 @@ def run_table(game, bare, workdir, figures, runs):
         door, bare_line = [*RUN_PREFIX, "./vexal"], [*RUN_PREFIX, bare, *screens]
         table_round("door", door, target, board_bytes, figures)
         table_round("bare", bare_line, workdir, board_bytes, figures)
+        shutil.copy(DOOR_SYS, target)
+        paired_echo(door, target, bare_line, workdir, figures)
         pss_of_many("door", door, lambda i: (target, [f"/N{i + 1}", f"/P{drops[i]}/"]), figures)
         pss_of_many("bare", bare_line, lambda i: (workdir, []), figures)
 

@@ -59,6 +59,18 @@ protected:
     }
 };
 
+TEST_F(DoorTime, TheRunBeginsWhenItsClockStartsThoughThatTimeOfDayIsFirstToldLater) {
+    systime::SetFakeTime(systime::TimeOfDay{23, 59, 30, 0});
+    StartDoorClock();
+    systime::AdvanceFake(90'000);  // past midnight, with nothing asked of the run's clock meanwhile
+    const Elapsed e = ElapsedSinceStart();
+    EXPECT_EQ(e.hours, 0);
+    EXPECT_EQ(e.minutes, 1);
+    EXPECT_EQ(e.seconds, 30);
+    StartDoorClock();  // a new start is told afresh
+    EXPECT_EQ(ElapsedSinceStart().minutes, 0);
+}
+
 TEST_F(DoorTime, MinutesLeftCountsWholeMinutesAndTheSysopsAdjustment) {
     CallerInfo.TimeLeft = 30;
     EXPECT_EQ(MinutesLeft(), 30);

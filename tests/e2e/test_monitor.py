@@ -496,8 +496,9 @@ def test_a_node_that_cannot_show_itself_says_why_in_the_log_and_vexalmon_says_wh
     prefix = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"] if os.geteuid() == 0 else []
     node = start_node(game, menu=False, prefix=prefix)
     node.caller.wait_text("1 - Play Vexal!", timeout=15)
-    log = (game / "ERROR.LOG").read_bytes().decode("cp437")
-    assert "Node monitor\r\ncannot make the folder run: Permission denied\r\n" in log
+    told = "Node monitor\r\ncannot make the folder run: Permission denied\r\n"
+    # Said once the first menu has gone out to the caller.
+    wait_for(lambda: told in (game / "ERROR.LOG").read_bytes().decode("cp437"), what="the note in ERROR.LOG")
     assert listing(game) == no_run_folder(game)
     node.caller.send("5")
     assert node.wait() == 0

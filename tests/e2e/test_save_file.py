@@ -53,8 +53,9 @@ def save_is_refused(game, door, caller, err, reason):
     """The start-up warned that VEXAL.SAV cannot be written, for this reason; a save is then
     refused with a note to the caller and the sysop's line on standard error and in ERROR.LOG."""
     path = f"{game}/VEXAL.SAV"
-    assert (f"vexal: warning: {path} cannot be written ({reason}): callers' games cannot be saved"
-            in err.read_text().splitlines())
+    warning = f"vexal: warning: {path} cannot be written ({reason}): callers' games cannot be saved"
+    # Told once the first menu has gone out to the caller, before anything can be chosen.
+    wait_for(lambda: warning in err.read_text().splitlines(), what="the start-up's warning")
     play(caller)
     caller.send("3")
     caller.wait_text("Your game could not be saved!")

@@ -46,7 +46,7 @@ TEST_F(Menu, PlayingASelectedPuzzleWhoseFilesAreGoneIsRefusedAsChoosingItIs) {
     keyboard::Push("1");  // plays puzzle 7
     keyboard::Push("4");
     keyboard::Push("5");
-    EXPECT_EQ(EndStatus(MenuLoop), -1);  // no run-time error
+    EXPECT_EQ(EndStatus([] { MenuLoop(); }), -1);  // no run-time error
     const std::string sent = Sent();
     const std::size_t refused = sent.find("Selected puzzle 1 does not seem to exist!   ");
     ASSERT_NE(refused, std::string::npos);
@@ -55,6 +55,37 @@ TEST_F(Menu, PlayingASelectedPuzzleWhoseFilesAreGoneIsRefusedAsChoosingItIs) {
               (std::vector<speaker::Tone>{{1000, 250}, {0, 250}, {800, 250}, {0, 250}, {1000, 250}, {0, 250}}));
     EXPECT_GT(GameState.ClueCount, 0);  // puzzle 7 was played after it
     EXPECT_EQ(SelectionLine(), "Current selectected puzzle : 1");
+}
+
+TEST_F(Menu, WhatWaitsForTheFirstMenuRunsOnceThatMenuIsOnTheCallersLineBeforeTheSysopsScreenIsDrawn) {
+    RemoteCaller();
+    keyboard::Push("4");  // the about screen, and the menu again after it
+    keyboard::Push("\r");
+    keyboard::Push("5");
+    // A source of the idle wait added as the sysop's screen adds its own: prepared means drawn.
+    static int screenDraws;
+    screenDraws = 0;
+    events::Add(events::Source{nullptr, [](void*, short*) {
+                                   ++screenDraws;
+                                   return -1;
+                               }});
+    // What the line has written to the host by then, without a flush of the test's own.
+    static line::Line* line;
+    static int calls;
+    static int drawsBefore;
+    static std::string sentBefore;
+    line = caller;
+    calls = 0;
+    sentBefore.clear();
+    MenuLoop([] {
+        ++calls;
+        sentBefore = line::LoopbackTakeSent(*line);
+        drawsBefore = screenDraws;
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_NE(sentBefore.find("5 - Quit back to "), std::string::npos);
+    // Left for the first key wait, which draws the status line first.
+    EXPECT_EQ(drawsBefore, 0);
 }
 
 TEST_F(Menu, NumberPromptTakesTheNumberIn8BitsAndRepeatsOutsideTheRange) {

@@ -78,6 +78,30 @@ void RunWait(std::uint64_t until, bool sleep) {
     }
 }
 
+// Every source's prepare, or only those added with AddFirst (their ids are below 0). Copied
+// first: a prepare may add or remove sources. The copy is kept between flushes, as the wait's
+// lists are, unless a prepare flushes again.
+std::vector<Source> flushed;
+int flushDepth = 0;
+
+void PrepareSources(bool firstOnly) {
+    std::vector<Source> own;
+    std::vector<Source>& all = flushDepth == 0 ? flushed : own;
+    struct Depth {
+        Depth() { ++flushDepth; }
+        ~Depth() { --flushDepth; }  // also when a prepare ends the program (a test's end throws)
+    } inside;
+    all.clear();
+    for (auto& [id, s] : sources) {
+        if (firstOnly && id >= 0) break;
+        all.push_back(s);
+    }
+    for (const Source& s : all) {
+        short wanted = 0;
+        if (s.prepare != nullptr) s.prepare(s.context, &wanted);
+    }
+}
+
 }  // namespace
 
 int Add(const Source& source) {
@@ -100,16 +124,9 @@ void Wait(int maxMs) { RunWait(systime::Milliseconds() + static_cast<std::uint64
 
 void Poll() { RunWait(0, false); }
 
-void Flush() {
-    // Copy first: a prepare may add or remove sources.
-    std::vector<Source> all;
-    all.reserve(sources.size());
-    for (auto& [id, s] : sources) all.push_back(s);
-    for (const Source& s : all) {
-        short wanted = 0;
-        if (s.prepare != nullptr) s.prepare(s.context, &wanted);
-    }
-}
+void Flush() { PrepareSources(false); }
+
+void FlushFirst() { PrepareSources(true); }
 
 void Reset() { sources.clear(); }
 

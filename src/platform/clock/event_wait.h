@@ -50,6 +50,9 @@ void Poll();
 // Only what a wait does before it sleeps: every source's prepare (the lines write what they
 // collected, the sysop's screen is drawn); nothing is taken in.
 void Flush();
+// The same for the sources added with AddFirst only (the caller's line): what a program about to
+// wait for the caller has written goes out now, before the work it does ahead of the wait.
+void FlushFirst();
 
 // The longest the fake clock moves in one wait that has no time to wake at: a test that waits
 // for something that never comes still sees time pass.

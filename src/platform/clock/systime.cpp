@@ -19,8 +19,7 @@ std::uint64_t fakeDays = 0;
 
 constexpr std::uint64_t DayMs = 24ull * 3600 * 1000;
 
-std::tm LocalNow() {
-    std::time_t now = std::time(nullptr);
+std::tm LocalAt(std::time_t now) {
     std::tm tm{};
 #ifdef _WIN32
     localtime_s(&tm, &now);  // Windows' thread-safe form, with its arguments the other way round
@@ -30,20 +29,32 @@ std::tm LocalNow() {
     return tm;
 }
 
+std::tm LocalNow() { return LocalAt(std::time(nullptr)); }
+
 }  // namespace
 
-TimeOfDay GetTime() {
+Instant Now() {
     if (fake) {
-        std::uint64_t ms = fakeMs % DayMs;
-        return TimeOfDay{static_cast<std::uint16_t>(ms / 3600000), static_cast<std::uint16_t>(ms / 60000 % 60),
-                         static_cast<std::uint16_t>(ms / 1000 % 60), static_cast<std::uint16_t>(ms / 10 % 100)};
+        const std::uint64_t ms = fakeDays * DayMs + fakeMs;
+        return Instant{static_cast<std::int64_t>(ms / 1000), static_cast<std::uint16_t>(ms / 10 % 100)};
     }
     auto now = std::chrono::system_clock::now();
     auto centis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() / 10 % 100;
-    std::tm tm = LocalNow();
-    return TimeOfDay{static_cast<std::uint16_t>(tm.tm_hour), static_cast<std::uint16_t>(tm.tm_min),
-                     static_cast<std::uint16_t>(tm.tm_sec), static_cast<std::uint16_t>(centis)};
+    return Instant{static_cast<std::int64_t>(std::time(nullptr)), static_cast<std::uint16_t>(centis)};
 }
+
+TimeOfDay TimeOfDayAt(Instant at) {
+    if (fake) {
+        const std::int64_t s = at.seconds % (DayMs / 1000);
+        return TimeOfDay{static_cast<std::uint16_t>(s / 3600), static_cast<std::uint16_t>(s / 60 % 60),
+                         static_cast<std::uint16_t>(s % 60), at.hundredths};
+    }
+    std::tm tm = LocalAt(static_cast<std::time_t>(at.seconds));
+    return TimeOfDay{static_cast<std::uint16_t>(tm.tm_hour), static_cast<std::uint16_t>(tm.tm_min),
+                     static_cast<std::uint16_t>(tm.tm_sec), at.hundredths};
+}
+
+TimeOfDay GetTime() { return TimeOfDayAt(Now()); }
 
 Date GetDate() {
     if (fake) {

@@ -24,6 +24,14 @@ struct Date {
 
 TimeOfDay GetTime();
 Date GetDate();
+// A moment on the wall clock (fake: on the fake clock), to be told as a time of day later: the
+// first reading of local time loads the time zone, which what is shown first need not wait for.
+struct Instant {
+    std::int64_t seconds = 0;  // since 1970 (fake: since the fake clock's first midnight)
+    std::uint16_t hundredths = 0;
+};
+Instant Now();
+TimeOfDay TimeOfDayAt(Instant at);
 void Delay(std::uint32_t ms);
 
 // Milliseconds on a clock that never goes back (fake: the fake time including passed days).

@@ -10,6 +10,7 @@
 #include "game/saved_games.h"
 #include "platform/dos/exit.h"
 #include "platform/dos/open_codes.h"
+#include "platform/dos/start_code.h"
 #include "termination/termination_handler.h"
 
 namespace {
@@ -20,6 +21,8 @@ namespace {
 void AfterFirstMenu() {
     WarnIfSavesCannotBeWritten();
     PublishNode();
+    // The start is over: the code only it ran leaves the node's memory.
+    dos::ReleaseStartCode();
 }
 
 }  // namespace

@@ -38,9 +38,11 @@ Instant Now() {
         const std::uint64_t ms = fakeDays * DayMs + fakeMs;
         return Instant{static_cast<std::int64_t>(ms / 1000), static_cast<std::uint16_t>(ms / 10 % 100)};
     }
-    auto now = std::chrono::system_clock::now();
-    auto centis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() / 10 % 100;
-    return Instant{static_cast<std::int64_t>(std::time(nullptr)), static_cast<std::uint16_t>(centis)};
+    // One reading for both: the system clock counts from 1970, as time() does.
+    const std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+    return Instant{ms / 1000, static_cast<std::uint16_t>(ms / 10 % 100)};
 }
 
 TimeOfDay TimeOfDayAt(Instant at) {

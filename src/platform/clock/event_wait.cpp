@@ -84,7 +84,7 @@ void RunWait(std::uint64_t until, bool sleep) {
             slept = s.sleepIn(s.context, &taken);
         }
         if (!slept) {
-            HostSleepsInPoll();
+            if (timeout != 0) HostSleepsInPoll();
             if (!fds.empty() || timeout != 0) HostWait(fds, timeout);
         } else if (HostWoken()) {
             // What a poll() would have told besides: the signal's own news, a monitor that called.

@@ -4,13 +4,14 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 
 #include "platform/dos/exit.h"
 #include "platform/dos/handles.h"
+#include "platform/dos/linux/thread_timer.h"
 
 namespace signals {
 namespace {
@@ -140,15 +141,7 @@ bool WakeAt(std::uint64_t at) {
     if (!wakeTimerMade) {
         if (at == UINT64_MAX) return true;
         Catch(SIGRTMIN, OnWakeTimer, true);
-        struct sigevent ev {};
-        ev.sigev_notify = SIGEV_THREAD_ID;
-        ev.sigev_signo = SIGRTMIN;
-#ifdef sigev_notify_thread_id
-        ev.sigev_notify_thread_id = gettid();
-#else
-        ev._sigev_un._tid = gettid();  // a C library without the name has only its inner one
-#endif
-        if (timer_create(CLOCK_MONOTONIC, &ev, &wakeTimer) != 0) return false;
+        if (!dos::MakeThreadTimer(SIGRTMIN, wakeTimer)) return false;
         wakeTimerMade = true;
     }
     // The steady clock of systime::Milliseconds is CLOCK_MONOTONIC: the signal comes when it

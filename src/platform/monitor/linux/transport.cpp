@@ -267,7 +267,7 @@ bool Listen(int node, std::vector<std::string>& notes) {
 }
 
 int ListenerWaitOn(short* wanted) {
-    *wanted = listener.wakes ? POLLIN | events::Signalled : POLLIN;
+    *wanted = static_cast<short>(listener.wakes ? POLLIN | events::Signalled : POLLIN);
     return listener.fd;
 }
 

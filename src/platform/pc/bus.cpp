@@ -140,6 +140,21 @@ void Settle() {
     DeliverPending();
 }
 
+// A host line's service changes only the chips with a cable (what their lines brought or took):
+// the others are as their last access left them, and so is what the controller heard of them.
+// Those chips are pumped and their interrupt lines brought up to date, as after an access.
+void SettleCabled() {
+    const bool receive = InterruptsEnabled() || InHardwareInterrupt();
+    for (std::size_t i = 0; i < cabledCount; ++i) {
+        Com& chip = *cabled[i];
+        UartChipPump(chip.uart, receive);
+        chip.uart.outputDue = false;
+        const bool asking = UartChipInterrupt(chip.uart);
+        if (asking != chip.asking) ChipAskingChanged(chip, asking);
+    }
+    DeliverPending();
+}
+
 void ServiceHosts() {
     for (Com& c : coms)
         if (c.connected) line::Service(c.line, 0, 0);
@@ -249,7 +264,10 @@ void ServiceWait(void* context, short ready) {
         line::Service(side->com->line, ready, 0);
     else if (ready != 0)
         line::Service(side->com->line, 0, ready);
-    Settle();
+    if (systime::FakeClock())
+        Settle();
+    else
+        SettleCabled();
 }
 
 void AttachChip(Com& c) {

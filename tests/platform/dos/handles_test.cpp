@@ -48,6 +48,21 @@ TEST_F(Handles, OnlyWhatWasOpenAtTheStartCountsAsInherited) {
     close(pair[1]);
 }
 
+TEST_F(Handles, ADescriptorThatPollCannotSeeIsNotedToo) {
+    // An O_PATH descriptor answers every poll() as a closed one would; it was passed all the same.
+    int path = open("/", O_PATH | O_DIRECTORY);
+    ASSERT_GE(path, 0);
+    ASSERT_LT(path, dos::OwnHandleFloor);
+    int plain = open("/dev/null", O_RDONLY);
+    ASSERT_GE(plain, 0);
+    dos::NoteInheritedHandles();
+    EXPECT_TRUE(dos::HandleInherited(path));
+    EXPECT_TRUE(dos::HandleInherited(plain));
+    int own = dos::OwnHandle(open("/dev/null", O_RDONLY));
+    EXPECT_FALSE(dos::HandleInherited(own));
+    for (int fd : {path, plain, own}) close(fd);
+}
+
 TEST_F(Handles, EveryDescriptorOfAParentThatPassedHundredsIsNoted) {
     // More than one read of the descriptor listing holds: the last ones count as much as the first.
     std::vector<int> passed;

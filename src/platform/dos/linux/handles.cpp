@@ -1,6 +1,8 @@
 #include "platform/dos/handles.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +22,9 @@ int floorHandle = OwnHandleFloor;
 // Where /proc is not mounted (a chroot), every number up to this is asked instead.
 constexpr int ScannedWithoutProc = 1024;
 
-std::vector<int> OpenNow() {
+// Every open descriptor, by its name in /proc/self/fd (procfs makes an entry for each as it lists
+// them, the dearer way) or, without /proc, by asking each number up to ScannedWithoutProc.
+std::vector<int> Listed() {
     std::vector<int> found;
     int own = -1;
     const bool listed = ForEachName(
@@ -41,6 +45,30 @@ std::vector<int> OpenNow() {
     }
     std::sort(found.begin(), found.end());
     return found;
+}
+
+// The open descriptors when they all lie below the floor, as they do for nearly every parent; an
+// empty answer when that cannot be told for certain. The size the kernel gives /proc/self/fd is
+// how many descriptors are open (Linux 6.2 on; 0 before, and 0 is taken for not told); one poll()
+// over the numbers below the floor says which of those are open (a closed one answers POLLNVAL).
+// Only when it finds as many as the kernel counts is none elsewhere. An O_PATH descriptor, which
+// poll() takes for closed, or one at or above the floor leaves it short: then the listing decides.
+std::vector<int> OpenBelowFloor() {
+    struct stat st {};
+    if (stat("/proc/self/fd", &st) != 0 || st.st_size <= 0 || st.st_size > OwnHandleFloor) return {};
+    pollfd asked[OwnHandleFloor];
+    for (int fd = 0; fd < OwnHandleFloor; ++fd) asked[fd] = pollfd{fd, 0, 0};
+    if (poll(asked, OwnHandleFloor, 0) < 0) return {};  // a descriptor limit below the floor
+    std::vector<int> found;
+    for (int fd = 0; fd < OwnHandleFloor; ++fd)
+        if ((asked[fd].revents & POLLNVAL) == 0) found.push_back(fd);
+    if (static_cast<off_t>(found.size()) != st.st_size) return {};
+    return found;
+}
+
+std::vector<int> OpenNow() {
+    std::vector<int> found = OpenBelowFloor();
+    return found.empty() ? Listed() : found;
 }
 
 bool IsOpen(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }

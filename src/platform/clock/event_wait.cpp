@@ -1,6 +1,7 @@
 #include "platform/clock/event_wait.h"
 
 #include <climits>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -38,6 +39,9 @@ void RunWait(std::uint64_t until, bool sleep) {
     std::vector<HostWatch>& fds = lists.fds;
     entries.clear();
     fds.clear();
+    // The one entry that may sleep in its own read, and whether all else that is watched signals.
+    std::size_t sleeper = SIZE_MAX;
+    bool restSignals = true;
     // Copy first: a service may add or remove sources.
     for (auto& [id, s] : sources) {
         short wanted = 0;
@@ -45,7 +49,11 @@ void RunWait(std::uint64_t until, bool sleep) {
         int index = -1;
         if (fd >= 0 && wanted != 0) {
             index = static_cast<int>(fds.size());
-            fds.push_back(HostWatch{fd, wanted, 0});
+            if (wanted == (In | SleepsIn) && s.sleepIn != nullptr && sleeper == SIZE_MAX)
+                sleeper = entries.size();
+            else if (wanted != (In | Signalled))
+                restSignals = false;
+            fds.push_back(HostWatch{fd, static_cast<short>(wanted & ~(Signalled | SleepsIn)), 0});
         }
         if (s.wakeAt != nullptr) {
             std::uint64_t at = s.wakeAt(s.context);
@@ -58,6 +66,8 @@ void RunWait(std::uint64_t until, bool sleep) {
 
     const std::uint64_t now = systime::Milliseconds();
     if (signals::BreakPending()) sleep = false;
+    short taken = 0;  // what the sleeper's read told
+    bool signalled = false;
     if (systime::FakeClock()) {
         if (!fds.empty()) HostWait(fds, 0);
         if (sleep) systime::AdvanceFake(until == NoWake ? FakeIdleMs : until > now ? static_cast<std::uint32_t>(until - now) : 0);
@@ -67,13 +77,28 @@ void RunWait(std::uint64_t until, bool sleep) {
             timeout = -1;
         else if (sleep && until > now)
             timeout = until - now > 3'600'000 ? 3'600'000 : static_cast<int>(until - now);
-        if (!fds.empty() || timeout != 0) HostWait(fds, timeout);
+        bool slept = false;
+        if (timeout != 0 && sleeper != SIZE_MAX && restSignals &&
+            HostSleepsInRead(timeout < 0 ? NoWake : now + static_cast<std::uint64_t>(timeout))) {
+            const Source& s = entries[sleeper].source;
+            slept = s.sleepIn(s.context, &taken);
+        }
+        if (!slept) {
+            if (timeout != 0) HostSleepsInPoll();
+            if (!fds.empty() || timeout != 0) HostWait(fds, timeout);
+        } else if (HostWoken()) {
+            // What a poll() would have told besides: the signal's own news, a monitor that called.
+            HostWait(fds, 0);
+            signalled = true;
+        }
     }
     systime::NoteWake();
-    if (wakeFd >= 0 && fds.back().ready != 0) signals::DrainWake();
+    if (signalled || (wakeFd >= 0 && fds.back().ready != 0)) signals::DrainWake();
 
-    for (auto& e : entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
         short ready = e.pollIndex >= 0 ? fds[static_cast<std::size_t>(e.pollIndex)].ready : 0;
+        if (i == sleeper) ready = static_cast<short>(ready | taken);
         if (e.source.service != nullptr) e.source.service(e.source.context, ready);
     }
 }

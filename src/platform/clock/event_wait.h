@@ -12,6 +12,15 @@
 //
 // A part that needs the program to wake at a time (a countdown, a limit, a key held back for a
 // moment) adds a source with only wakeAt and service.
+//
+// Sleeping in a read (Linux): a poll() and then a read() cost a woken program far more than one
+// read() that sleeps. When one source's descriptor is watched for input only (In and SleepsIn),
+// and everything else
+// watched signals its news (the signals themselves, the timer of the earliest wakeAt, descriptors
+// named with Signalled), the wait calls that source's sleepIn instead of poll(): it reads, asleep,
+// until bytes come or a signal ends the read (platform/dos/signals.h), and says what its service is
+// to be told (Taken: the bytes are in already). When a signal woke it, every descriptor is looked at
+// once without sleeping, as poll() would have told.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +33,12 @@ inline constexpr short In = 0x001;
 inline constexpr short Out = 0x004;
 inline constexpr short Error = 0x008;
 inline constexpr short Hangup = 0x010;
+// Beside In in what a prepare wants. Signalled: the descriptor sends a signal when it is ready
+// (signals::WakeOnInput). SleepsIn: the source's sleepIn can read it asleep now.
+inline constexpr short Signalled = 0x0800;
+inline constexpr short SleepsIn = 0x1000;
+// In what a service is told: the source's sleepIn read what had arrived, so no read is needed.
+inline constexpr short Taken = 0x4000;
 
 inline constexpr std::uint64_t NoWake = UINT64_MAX;
 
@@ -32,6 +47,9 @@ struct Source {
     int (*prepare)(void* context, short* wantedEvents) = nullptr;  // returns a descriptor or -1
     void (*service)(void* context, short readyEvents) = nullptr;
     std::uint64_t (*wakeAt)(void* context) = nullptr;
+    // May be left out. Reads until bytes come or a signal ends the read, and fills in what the
+    // service is to be told; false when it cannot sleep in its read now (the wait then polls).
+    bool (*sleepIn)(void* context, short* ready) = nullptr;
 };
 
 int Add(const Source& source);  // returns an id for Remove

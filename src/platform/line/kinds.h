@@ -15,6 +15,7 @@ namespace line {
 // Results of a host read or write besides a byte count (a read returning 0 is end of input).
 inline constexpr long IoWouldBlock = -1;
 inline constexpr long IoHangup = -2;
+inline constexpr long IoCannotSleep = -3;  // SleepingRead: this line cannot sleep in a read
 
 struct KindOps {
     // Opens the host end named by target; false with the host's reason.
@@ -26,6 +27,13 @@ struct KindOps {
     long (*write)(Line& line, const unsigned char* buffer, std::size_t size);
     void (*close)(Line& line);  // puts the host's settings back
 };
+
+// The idle wait's read of a terminal line (line.inTerminal) that sleeps until bytes come, the end
+// of input or a signal (IoWouldBlock), on the host's side of each system; IoCannotSleep where it
+// cannot (Windows, or a terminal that cannot be opened again). CloseSleepingRead closes what it
+// opened.
+long SleepingRead(Line& line, unsigned char* buffer, std::size_t size);
+void CloseSleepingRead(Line& line);
 
 extern const KindOps SerialOps;
 extern const KindOps StdioOps;

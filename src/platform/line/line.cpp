@@ -33,29 +33,35 @@ bool TakesInput(const Line& l) {
     return !l.telnet || l.out.size() < OutputCapacity;
 }
 
+std::size_t InputRoom(const Line& l) { return InputCapacity - (l.in.size() - l.inPos); }
+
+// Takes in what a host read brought: n bytes, 0 at the end of input, or IoHangup.
+void Received(Line& l, const unsigned char* bytes, long n) {
+    if (n == 0 || n == IoHangup) {
+        l.endOfInput = true;
+        return;
+    }
+    if (l.inPos == l.in.size()) {
+        l.in.clear();
+        l.inPos = 0;
+    }
+    std::string_view got(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
+    if (l.utf8)
+        cp437::FoldUtf8(l.utf8In, got, l.in);
+    else
+        l.in.append(got);
+}
+
 void ReadHost(Line& l, const KindOps& ops) {
     std::array<unsigned char, InputCapacity> buffer;
     while (TakesInput(l)) {
-        const std::size_t held = l.in.size() - l.inPos;
-        const std::size_t room = InputCapacity - held;
+        const std::size_t room = InputRoom(l);
         long n = ops.read(l, buffer.data(), room);
         if (n == IoWouldBlock) return;
-        if (n == 0 || n == IoHangup) {
-            l.endOfInput = true;
-            return;
-        }
-        if (l.inPos == l.in.size()) {
-            l.in.clear();
-            l.inPos = 0;
-        }
-        std::string_view got(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(n));
-        if (l.utf8)
-            cp437::FoldUtf8(l.utf8In, got, l.in);
-        else
-            l.in.append(got);
+        Received(l, buffer.data(), n);
         // A read that did not fill the room took everything there was: asking again would only
         // hear that nothing more has come, and the next wait tells when something does.
-        if (static_cast<std::size_t>(n) < room) return;
+        if (n <= 0 || static_cast<std::size_t>(n) < room) return;
     }
 }
 
@@ -130,6 +136,7 @@ void Close(Line& l) {
         const std::uint64_t now = systime::Milliseconds();
         events::WaitOne(l.outFd, events::Out, giveUp > now ? static_cast<int>(std::min<std::uint64_t>(giveUp - now, 1000)) : 0);
     }
+    CloseSleepingRead(l);
     ops->close(l);
     // A test reads what reached its loopback caller even after the program's end closed it.
     std::string sent = l.kind == Kind::Loopback ? std::move(l.sent) : std::string();
@@ -204,11 +211,26 @@ int WaitDescriptor(const Line& l, bool input, short* wanted) {
         if (l.inFd < 0) return -1;
         if (TakesInput(l)) *wanted = events::In;
         if (wantOut && l.outFd == l.inFd) *wanted = static_cast<short>(*wanted | events::Out);
+        if (*wanted == events::In && l.inTerminal && !l.sleepFailed) *wanted = static_cast<short>(events::In | events::SleepsIn);
         return *wanted != 0 ? l.inFd : -1;
     }
     if (l.outFd < 0 || l.outFd == l.inFd || !wantOut) return -1;
     *wanted = events::Out;
     return l.outFd;
+}
+
+bool SleepRead(Line& l, short* ready) {
+    if (!TakesInput(l)) return false;
+    std::array<unsigned char, InputCapacity> buffer;
+    const std::size_t room = InputRoom(l);
+    const long n = SleepingRead(l, buffer.data(), room);
+    if (n == IoCannotSleep) return false;
+    *ready = 0;  // a signal ended the read: the wait looks at the descriptors
+    if (n == IoWouldBlock) return true;
+    Received(l, buffer.data(), n);
+    // A full read leaves more to take: Service reads on without sleeping.
+    *ready = n > 0 && static_cast<std::size_t>(n) == room ? events::In : events::Taken;
+    return true;
 }
 
 std::uint64_t WakeAt(const Line& l) {

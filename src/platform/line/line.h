@@ -96,6 +96,13 @@ struct Line {
     // and the telnet protocol when the line speaks it.
     int savedFdFlags = -1;
     std::unique_ptr<telnet::Session> telnet;
+    // A terminal read as raw bytes (standard input, HANDLE): the idle wait may sleep in its read.
+    // Linux: a second open of it that blocks, for that read, and a spare of the same to put back
+    // after a signal (platform/dos/signals.h); -1 until the first such sleep.
+    bool inTerminal = false;
+    bool sleepFailed = false;  // the second open could not be made: the wait polls
+    int sleepFd = -1;
+    int sleepSpare = -1;
 
     bool utf8 = false;  // the caller's terminal works in UTF-8 (set before the line is used, or by SetUtf8)
     cp437::Utf8Reader utf8In;
@@ -200,6 +207,10 @@ void Flush(Line& line);
 // port, which poll() does not watch); events::NoWake for never.
 int WaitDescriptor(const Line& line, bool input, short* events);
 std::uint64_t WakeAt(const Line& line);
+// The idle wait's sleep in the line's own read (events::Source::sleepIn), when its input side
+// wants events::SleepsIn: takes in what arrives, asleep until bytes come, the end of input or a
+// signal; ready is then what Service is to be told. False when the line cannot (the wait polls).
+bool SleepRead(Line& line, short* ready);
 
 // Loopback controls for tests.
 void LoopbackInject(Line& line, std::string_view bytes);

@@ -253,6 +253,11 @@ std::uint64_t WakeAt(void* context) {
     return side->moved ? 0 : line::WakeAt(side->com->line);
 }
 
+bool SleepIn(void* context, short* ready) {
+    auto* side = static_cast<WaitSide*>(context);
+    return side->input && line::SleepRead(side->com->line, ready);
+}
+
 void ServiceWait(void* context, short ready) {
     auto* side = static_cast<WaitSide*>(context);
     if (side->input)
@@ -277,7 +282,7 @@ void Connect(Com& c, bool withChip) {
     for (std::size_t i = 0; i < c.sides.size(); ++i) {
         c.sides[i].com = &c;
         c.sides[i].input = i == 0;
-        c.sides[i].sourceId = events::AddFirst(events::Source{&c.sides[i], &PrepareWait, &ServiceWait, &WakeAt});
+        c.sides[i].sourceId = events::AddFirst(events::Source{&c.sides[i], &PrepareWait, &ServiceWait, &WakeAt, &SleepIn});
     }
     dos::AddEndHook(&CloseLines);
     Settle();

@@ -1,9 +1,11 @@
-// The idle wait's sleep on Linux: one poll() over every descriptor watched.
+// The idle wait's sleep on Linux: one poll() over every descriptor watched, or one source's read
+// that the signals and a timer end (platform/dos/signals.h).
 #include "platform/clock/host_wait.h"
 
 #include <poll.h>
 
 #include "platform/clock/event_wait.h"
+#include "platform/dos/signals.h"
 
 namespace events {
 
@@ -16,5 +18,11 @@ void HostWait(std::vector<HostWatch>& watches, int timeoutMs) {
     poll(fds.data(), fds.size(), timeoutMs);
     for (std::size_t i = 0; i < watches.size(); ++i) watches[i].ready = fds[i].revents;
 }
+
+bool HostSleepsInRead(std::uint64_t at) { return signals::WakeDescriptor() >= 0 && signals::WakeAt(at); }
+
+bool HostWoken() { return signals::Woken(); }
+
+void HostSleepsInPoll() { signals::WakeAt(NoWake); }
 
 }  // namespace events

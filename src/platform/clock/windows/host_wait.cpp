@@ -26,4 +26,11 @@ void HostWait(std::vector<HostWatch>& watches, int timeoutMs) {
         watches[i].ready = WaitForSingleObject(handles[i], 0) == WAIT_OBJECT_0 ? watches[i].wanted : 0;
 }
 
+// Every wait is one WaitForMultipleObjects: a line's reads are overlapped already.
+bool HostSleepsInRead(std::uint64_t) { return false; }
+
+bool HostWoken() { return false; }
+
+void HostSleepsInPoll() {}
+
 }  // namespace events

@@ -14,6 +14,7 @@
 
 #include "platform/dos/files.h"
 #include "platform/dos/handles.h"
+#include "platform/dos/linux/thread_timer.h"
 #include "platform/dos/path.h"
 
 // A save file may pass 2 GiB on a 32-bit machine too (there: -D_FILE_OFFSET_BITS=64).
@@ -200,15 +201,7 @@ public:
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = 0;  // no SA_RESTART: the signal ends the wait
         sigaction(SIGALRM, &sa, &previous_);
-        struct sigevent ev {};
-        ev.sigev_notify = SIGEV_THREAD_ID;
-        ev.sigev_signo = SIGALRM;
-#ifdef sigev_notify_thread_id
-        ev.sigev_notify_thread_id = gettid();
-#else
-        ev._sigev_un._tid = gettid();  // a C library without the name has only its inner one
-#endif
-        if (timer_create(CLOCK_MONOTONIC, &ev, &timer_) != 0) return;
+        if (!MakeThreadTimer(SIGALRM, timer_)) return;
         armed_ = true;
         struct itimerspec when {};
         when.it_value.tv_sec = ms / 1000;

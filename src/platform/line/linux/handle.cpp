@@ -51,7 +51,10 @@ bool AdoptDescriptor(Line& l, int fd, bool speaksTelnet, std::string& reason) {
     IgnoreBrokenPipe();
     l.savedFdFlags = flags;
     fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    if (isatty(fd)) SaveAndMakeRaw(fd);
+    if (isatty(fd)) {
+        SaveAndMakeRaw(fd);
+        l.inTerminal = !speaksTelnet;
+    }
     l.inFd = l.outFd = fd;
     l.hasModemLines = false;
     return true;

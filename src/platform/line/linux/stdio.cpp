@@ -37,7 +37,8 @@ bool StdioOpen(Line& l, std::string_view, std::string& reason) {
     }
     fcntl(STDIN_FILENO, F_SETFL, inFlags | O_NONBLOCK);
     fcntl(STDOUT_FILENO, F_SETFL, outFlags | O_NONBLOCK);
-    if (isatty(STDIN_FILENO)) SaveAndMakeRaw(STDIN_FILENO);
+    l.inTerminal = isatty(STDIN_FILENO) != 0;
+    if (l.inTerminal) SaveAndMakeRaw(STDIN_FILENO);
     outputTerminalSaved = isatty(STDOUT_FILENO) && !SameTerminal(STDIN_FILENO, STDOUT_FILENO);
     if (outputTerminalSaved) SaveAndMakeRaw(STDOUT_FILENO);
     l.inFd = STDIN_FILENO;

@@ -22,6 +22,7 @@
 
 #include "platform/clock/event_wait.h"
 #include "platform/dos/handles.h"
+#include "platform/dos/signals.h"
 #include "platform/monitor/linux/endpoint.h"
 #include "platform/monitor/node_server.h"
 #include "platform/monitor/run_folder_names.h"
@@ -53,6 +54,7 @@ sockaddr_un AddressOf(const std::string& path) {
 
 struct Listener {
     int fd = -1;
+    bool wakes = false;  // a monitor that calls sends SIGIO
     std::string path;  // absolute, so the socket is removed whatever the current directory is then
 };
 
@@ -245,6 +247,8 @@ bool Listen(int node, std::vector<std::string>& notes) {
         notes.push_back("cannot make a socket: " + Errno());
         return false;
     }
+    // A monitor that calls wakes a node that sleeps in its caller's read: set before anyone can.
+    const bool wakes = signals::WakeOnInput(fd);
     sockaddr_un a = AddressOf(path);
     mode_t old = umask(0177);  // the socket is born 0600, never briefly open to others
     int bound = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
@@ -258,11 +262,12 @@ bool Listen(int node, std::vector<std::string>& notes) {
     char cwd[4096];
     listener.path = getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) + "/" + path : path;
     listener.fd = fd;
+    listener.wakes = wakes;
     return true;
 }
 
 int ListenerWaitOn(short* wanted) {
-    *wanted = POLLIN;
+    *wanted = static_cast<short>(listener.wakes ? POLLIN | events::Signalled : POLLIN);
     return listener.fd;
 }
 

@@ -127,6 +127,13 @@ void ChipAskingChanged(Com& chip, bool asking) {
     lastLevels = static_cast<std::uint16_t>(high ? lastLevels | bit : lastLevels & ~bit);
 }
 
+// The chip's interrupt output as its registers now say it, and its IRQ line with it.
+[[gnu::always_inline]] inline void InterruptFollows(Com& chip) {
+    chip.uart.outputDue = false;
+    const bool asking = UartChipInterrupt(chip.uart);
+    if (asking != chip.asking) ChipAskingChanged(chip, asking);
+}
+
 // After anything moved: chips and lines exchange bytes, the interrupt lines follow, and a
 // pending interrupt is taken when the flag allows.
 void Pump() {
@@ -146,11 +153,8 @@ void Settle() {
 void SettleCabled() {
     const bool receive = InterruptsEnabled() || InHardwareInterrupt();
     for (std::size_t i = 0; i < cabledCount; ++i) {
-        Com& chip = *cabled[i];
-        UartChipPump(chip.uart, receive);
-        chip.uart.outputDue = false;
-        const bool asking = UartChipInterrupt(chip.uart);
-        if (asking != chip.asking) ChipAskingChanged(chip, asking);
+        UartChipPump(cabled[i]->uart, receive);
+        InterruptFollows(*cabled[i]);
     }
     DeliverPending();
 }
@@ -179,9 +183,7 @@ void BeforeAccess() {
 // serviced, and a service settles every chip.
 void AfterChipAccess(Com& chip) {
     if (chip.uart.pumpDue) UartChipPump(chip.uart, InterruptsEnabled() || InHardwareInterrupt());
-    chip.uart.outputDue = false;
-    const bool asking = UartChipInterrupt(chip.uart);
-    if (asking != chip.asking) ChipAskingChanged(chip, asking);
+    InterruptFollows(chip);
     if (InterruptsEnabled()) DeliverPending();
 }
 

@@ -14,6 +14,8 @@ long FdWrite(int fd, const unsigned char* buffer, std::size_t size);
 // Keeps a terminal's settings to be put back by RestoreTerminal, and makes it raw and binary.
 void SaveAndMakeRaw(int fd);
 void RestoreTerminal(int fd);
+// Whether both descriptors are the same terminal device (each its own open of it or not).
+bool SameTerminal(int a, int b);
 void IgnoreBrokenPipe();
 
 // Shared by the descriptor kinds (handle.cpp). Adopt makes the descriptor the line's for

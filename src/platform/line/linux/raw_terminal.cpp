@@ -1,5 +1,6 @@
 // A terminal on a line is made raw and binary for the run, and its settings are put back when
 // the line closes.
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <map>
@@ -27,6 +28,12 @@ void SaveAndMakeRaw(int fd) {
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     tcsetattr(fd, TCSANOW, &t);
+}
+
+bool SameTerminal(int a, int b) {
+    struct stat sa {}, sb {};
+    if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+    return S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
 }
 
 void RestoreTerminal(int fd) {

@@ -3,7 +3,6 @@
 // that sleeps goes through a second open of the same terminal, which blocks; the terminal's
 // settings are the terminal's, shared by both. A signal ends the read (platform/dos/signals.h).
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,16 +10,10 @@
 
 #include "platform/dos/handles.h"
 #include "platform/dos/signals.h"
-#include "platform/line/kinds.h"
+#include "platform/line/linux/descriptors.h"
 
 namespace line {
 namespace {
-
-bool SameTerminal(int a, int b) {
-    struct stat sa {}, sb {};
-    return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) &&
-           sa.st_rdev == sb.st_rdev;
-}
 
 bool OpenSleeping(Line& l) {
     // Non-blocking while it opens: a serial device's open would otherwise wait for its carrier.

@@ -2,7 +2,6 @@
 // pseudo-terminal of the BBS, sometimes pipes or a socket. No modem lines: carrier lasts until
 // the input ends or the output breaks.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,12 +15,6 @@ namespace {
 int savedInFlags = -1;
 int savedOutFlags = -1;
 bool outputTerminalSaved = false;
-
-bool SameTerminal(int a, int b) {
-    struct stat sa {}, sb {};
-    if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
-    return S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
-}
 
 bool StdioOpen(Line& l, std::string_view, std::string& reason) {
     int inFlags = fcntl(STDIN_FILENO, F_GETFL);
